@@ -1,0 +1,46 @@
+#pragma once
+// An off-screen drawing surface: a memory device context holding a bitmap in the display's
+// colour format, with an optional font and a text background mode. Owners paint into it and
+// copy it to a window with BlitCopy.
+
+#include <windows.h>
+
+class Qel_memDC {
+public:
+    Qel_memDC() = default;
+    ~Qel_memDC();
+    Qel_memDC(const Qel_memDC&) = delete;
+    Qel_memDC& operator=(const Qel_memDC&) = delete;
+
+    // The memory device context, 0 while none exists. Invalid after every Create or growing
+    // Resize: read it again.
+    HDC hDC() const { return m_hDC; }
+
+    // Releases what the object held, then makes a Width x Height surface. False (and empty)
+    // when a GDI object cannot be made.
+    bool Create(int Width, int Height);
+
+    // Never shrinks: a size that fits changes nothing. Otherwise a new surface of exactly the
+    // requested size, losing the old picture but keeping the background mode and the font.
+    bool Resize(int newWidth, int newHeight);
+
+    // Selects the caller's font (the caller keeps owning it) and remembers it for later surfaces.
+    void FontSet(HFONT hFont);
+
+    void MaskTransparentSet(bool TrueForTrans);
+    bool MaskTransparentGet() const;
+
+    int Width() const { return m_Width; }
+    int Height() const { return m_Height; }
+
+private:
+    void DestroyMemDC();
+
+    HDC m_hDC = nullptr;
+    HGDIOBJ m_SavedFont = nullptr;   // recorded once: the stock font every new context starts with
+    HFONT m_CurrentFont = nullptr;   // not owned
+    HBITMAP m_Bitmap = nullptr;      // owned
+    HGDIOBJ m_SavedBitmap = nullptr;
+    int m_Height = 0;
+    int m_Width = 0;
+};

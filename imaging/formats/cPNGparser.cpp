@@ -1,0 +1,495 @@
+#include "imaging/formats/cPNGparser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "imaging/core/cAlphaImage.h"
+#include "imaging/core/cCDECL.h"
+#include "imaging/core/cGDIPlus.h"
+#include "imaging/formats/cPNGinflater.h"
+#include "imaging/formats/modPNGfilters.h"
+
+namespace {
+
+constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+
+inline uint32_t BigEndian32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+inline bool IsType(const uint8_t* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
+
+// A pixel as the image keeps it: B, G, R, A with the colours premultiplied, truncated.
+inline uint32_t PremultipliedPixel(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    if (a == 0) return 0;
+    if (a == 255) return b | (g << 8) | (r << 16) | 0xFF000000u;
+    return (b * a / 255) | ((g * a / 255) << 8) | ((r * a / 255) << 16) | (a << 24);
+}
+
+int ChannelCount(int colorType) {
+    switch (colorType) {
+    case 2: return 3;
+    case 4: return 2;
+    case 6: return 4;
+    default: return 1;  // grey, palette
+    }
+}
+
+bool DepthAllowed(int colorType, int depth) {
+    switch (colorType) {
+    case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 2:
+    case 4:
+    case 6: return depth == 8 || depth == 16;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+cPNGparser::cPNGparser() = default;
+cPNGparser::~cPNGparser() = default;
+
+bool cPNGparser::LoadStream(const std::vector<uint8_t>& Stream, cAlphaImage& dibClass,
+                            int streamOffset, int streamLength, ULONG_PTR* GlobalToken) {
+    if (streamOffset < 0 || static_cast<size_t>(streamOffset) > Stream.size()) return false;
+    size_t length = Stream.size() - static_cast<size_t>(streamOffset);
+    if (streamLength > 0 && static_cast<size_t>(streamLength) < length)
+        length = static_cast<size_t>(streamLength);
+    view = Stream.data() + streamOffset;
+    sourceSize = length;
+    target = &dibClass;
+    const bool result = ParsePNG(INVALID_HANDLE_VALUE, std::wstring(), GlobalToken);
+    view = nullptr;
+    sourceSize = 0;
+    target = nullptr;
+    return result;
+}
+
+bool cPNGparser::LoadFile(HANDLE FileHandle, const std::wstring& FileName, cAlphaImage& dibClass,
+                          ULONG_PTR* GlobalToken) {
+    target = &dibClass;
+    const bool result = ParsePNG(FileHandle, FileName, GlobalToken);
+    view = nullptr;
+    sourceSize = 0;
+    target = nullptr;
+    return result;
+}
+
+bool cPNGparser::IsPNGSignature(const uint8_t* bytes, size_t count) {
+    return bytes && count >= 8 && std::memcmp(bytes, kSignature, 8) == 0;
+}
+
+bool cPNGparser::ParsePNG(HANDLE fileHandle, const std::wstring& fileName, ULONG_PTR* GlobalToken) {
+    transparencyKey = -1;
+    const bool fileMode = fileHandle != INVALID_HANDLE_VALUE;
+    std::vector<uint8_t> fileBytes;
+    bool result = false;
+
+    LARGE_INTEGER fileSize{};
+    if (fileMode) {
+        SetFilePointer(fileHandle, 0, nullptr, FILE_BEGIN);
+        if (!GetFileSizeEx(fileHandle, &fileSize)) fileSize.QuadPart = 0;
+        // Files of 56 bytes or less are not tested: only GDI+ may still take them.
+        if (fileSize.QuadPart > 56) {
+            uint8_t head[8] = {};
+            DWORD got = 0;
+            if (!ReadFile(fileHandle, head, sizeof head, &got, nullptr)) got = 0;
+            if (!IsPNGSignature(head, got)) return false;
+            result = true;
+        }
+    } else {
+        if (!IsPNGSignature(view, sourceSize)) return false;
+        result = true;
+    }
+
+    if (target->isGDIplusEnabled()) {
+        const ULONG_PTR token = GlobalToken ? *GlobalToken : 0;
+        cGDIPlus gdip;
+        const bool decoded = fileMode && !fileName.empty()
+                                 ? gdip.LoadPictureGDIplus(fileName, nullptr, 0, *target, token)
+                                 : gdip.LoadPictureGDIplus(std::wstring(), view, sourceSize, *target, token);
+        if (decoded) {
+            width = target->Width();
+            height = target->Height();
+            return true;
+        }
+    }
+    if (!result) return false;
+
+    if (fileMode) {
+        // The own decoder reads the file once, whole, and walks it like a stream.
+        if (fileSize.QuadPart > INT32_MAX) return result;
+        try {
+            fileBytes.resize(static_cast<size_t>(fileSize.QuadPart));
+        } catch (const std::bad_alloc&) {
+            return result;
+        }
+        DWORD got = 0;
+        SetFilePointer(fileHandle, 0, nullptr, FILE_BEGIN);
+        if (!ReadFile(fileHandle, fileBytes.data(), static_cast<DWORD>(fileBytes.size()), &got, nullptr))
+            got = 0;
+        fileBytes.resize(got);
+        view = fileBytes.data();
+        sourceSize = fileBytes.size();
+        if (!IsPNGSignature(view, sourceSize)) return result;
+    }
+
+    // A reader used again starts from nothing, as a new one would.
+    width = height = 0;
+    bitDepth = colorType = interlace = 0;
+    expectedSize = 0;
+    palette.clear();
+    transparency.clear();
+    bool damaged = false;
+    try {
+        imageData.clear();
+        imageData.reserve(sourceSize / 2 + 1);
+        IsZlibAvailable();
+
+        size_t pos = 8;
+        for (;;) {
+            if (sourceSize - pos < 12) {  // no room for length, type and CRC: no IEND
+                damaged = true;
+                break;
+            }
+            const uint32_t n = BigEndian32(view + pos);
+            if ((n & 0x80000000u) || n > sourceSize - pos - 12) {
+                damaged = true;
+                break;
+            }
+            const uint8_t* type = view + pos + 4;
+            const uint8_t* data = type + 4;
+            const uint32_t crc = zlib ? BigEndian32(data + n) : 0;
+            if (IsType(type, "IEND")) break;
+            if (n != 0) {
+                if (IsType(type, "IHDR")) {
+                    damaged = ReadIHDR(data, n, type, crc) == ChunkResult::Damaged;
+                } else if (IsType(type, "PLTE")) {
+                    damaged = ReadPLTE(data, n, type, crc) == ChunkResult::Damaged;
+                } else if (IsType(type, "tRNS")) {
+                    ReadTRNS(data, n, type, crc);
+                } else if (IsType(type, "IDAT")) {
+                    if (crc != 0 && !CheckChunkCRC(type, n + 4, crc)) {
+                        damaged = true;
+                    } else {
+                        if (imageData.size() + n > imageData.capacity())
+                            imageData.reserve(imageData.size() + n + sourceSize / 4 + 1);
+                        imageData.insert(imageData.end(), data, data + n);
+                    }
+                }
+                if (damaged) break;
+            }
+            pos += 12 + static_cast<size_t>(n);
+        }
+        if (!damaged && !imageData.empty() && width > 0) DecodeImageData();
+    } catch (const std::exception&) {
+        // Memory for the image data or its pixels could not be had: no picture.
+        if (target->Handle()) target->DestroyDIB();
+    }
+    imageData = std::vector<uint8_t>();
+    return result;
+}
+
+cPNGparser::ChunkResult cPNGparser::ReadIHDR(const uint8_t* data, uint32_t n,
+                                             const uint8_t* typeAndData, uint32_t crc) {
+    if (crc != 0 && !CheckChunkCRC(typeAndData, n + 4, crc)) return ChunkResult::Damaged;
+    // The fields are 13 bytes; a shorter chunk would have them read from the next chunk.
+    if (n < 13) return ChunkResult::Damaged;
+    const int32_t w = static_cast<int32_t>(BigEndian32(data));
+    const int32_t h = static_cast<int32_t>(BigEndian32(data + 4));
+    const uint8_t depth = data[8], type = data[9], compression = data[10], filter = data[11],
+                  lace = data[12];
+    if (w < 1 || h < 1) return ChunkResult::Damaged;
+    if (compression != 0 || filter != 0 || lace > 1) return ChunkResult::Damaged;
+    if (!DepthAllowed(type, depth)) return ChunkResult::Damaged;
+    // At most 67,108,863 pixels: width * 32 * height must fit a signed 32-bit number.
+    if (static_cast<int64_t>(w) * 32 * h > INT32_MAX) return ChunkResult::Damaged;
+    width = w;
+    height = h;
+    bitDepth = depth;
+    colorType = type;
+    interlace = lace;
+    expectedSize = RawDataSize();
+    return ChunkResult::Ok;
+}
+
+cPNGparser::ChunkResult cPNGparser::ReadPLTE(const uint8_t* data, uint32_t n,
+                                             const uint8_t* typeAndData, uint32_t crc) {
+    if (colorType == 0 || colorType == 4) return ChunkResult::Ok;  // grey images ignore it
+    if (crc != 0 && !CheckChunkCRC(typeAndData, n + 4, crc)) return ChunkResult::Damaged;
+    if (n % 3 != 0) return ChunkResult::Damaged;
+    palette.assign(data, data + n);
+    return ChunkResult::Ok;
+}
+
+void cPNGparser::ReadTRNS(const uint8_t* data, uint32_t n, const uint8_t* typeAndData, uint32_t crc) {
+    if (colorType > 3) return;  // images with an alpha channel ignore it
+    if (crc != 0 && !CheckChunkCRC(typeAndData, n + 4, crc)) return;
+    if (colorType == 0) {
+        if (n < 2) return;
+        transparency.assign(data, data + n);
+        transparencyKey = data[1];
+    } else if (colorType == 2) {
+        if (n < 6) return;
+        transparency.assign(data, data + n);
+        transparencyKey = (data[1] << 16) | (data[3] << 8) | data[5];
+    } else {
+        transparency.assign(data, data + n);
+        if (transparency.size() < 256) transparency.resize(256, 255);  // the rest stay opaque
+        transparencyKey = 0;
+    }
+}
+
+bool cPNGparser::IsZlibAvailable() {
+    zlibFile = target->FindZlibExport("uncompress");
+    if (zlibFile.empty()) {
+        zlib.reset();
+        return false;
+    }
+    if (!zlib) zlib = std::make_unique<cCDECL>();
+    return true;
+}
+
+bool cPNGparser::CheckChunkCRC(const uint8_t* typeAndData, uint32_t byteCount, uint32_t storedCRC) {
+    if (!zlib) return false;
+    try {
+        const VARIANT v = zlib->CallFunc(zlibFile, 2, "crc32", 0, typeAndData, byteCount);
+        const uint32_t computed = static_cast<uint32_t>(v.lVal);
+        return computed != 0 && computed == storedCRC;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool cPNGparser::ZlibUncompress(uint8_t* out, size_t outSize, const uint8_t* in, size_t inSize) {
+    if (!zlib || outSize > 0xFFFFFFFFu || inSize > 0xFFFFFFFFu) return false;
+    unsigned long produced = static_cast<unsigned long>(outSize);  // zlib's uLongf: 32 bits here
+    try {
+        const VARIANT v = zlib->CallFunc(zlibFile, 2, "uncompress", out, &produced, in,
+                                         static_cast<unsigned long>(inSize));
+        // Image data that falls short of the header's size is damage, not black rows.
+        return v.lVal == 0 && produced == outSize;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool cPNGparser::InflateData(uint8_t* out, size_t outSize, const uint8_t* in, size_t inSize) {
+    auto inflater = std::make_unique<cPNGinflater>();
+    size_t produced = 0;
+    return inflater->InflateData(out, outSize, in, inSize, produced) && produced == outSize;
+}
+
+bool cPNGparser::DecodeImageData() {
+    // Both decompressors must fill every byte, so the buffer needs no zeroing first.
+    const size_t rawSize = static_cast<size_t>(expectedSize);
+    const auto raw = std::make_unique_for_overwrite<uint8_t[]>(rawSize);
+    bool ok = ZlibUncompress(raw.get(), rawSize, imageData.data(), imageData.size());
+    if (!ok) ok = InflateData(raw.get(), rawSize, imageData.data(), imageData.size());
+    imageData = std::vector<uint8_t>();
+    if (!ok) return false;
+
+    PrepareGrayPalette();
+    if (!target->InitializeDIB(width, height)) {
+        target->DestroyDIB();
+        return false;
+    }
+    BuildPixelTable();
+    const bool converted = interlace ? DecodeInterlaced(raw.get()) : DecodeNonInterlaced(raw.get());
+    if (!converted) {
+        target->DestroyDIB();
+        return false;
+    }
+    if (colorType == 4 || colorType == 6)
+        target->SetAlpha(cAlphaImage::alphaPartial);
+    else
+        target->SetAlpha(transparencyKey == -1 ? cAlphaImage::alphaOpaque : cAlphaImage::alphaBinary);
+    target->SetImageType(cAlphaImage::srcPNG);
+    return true;
+}
+
+void cPNGparser::GetPixelFormat(int& srcBitsPerPixel, int& filterStep) const {
+    srcBitsPerPixel = ChannelCount(colorType) * bitDepth;
+    filterStep = std::max(1, srcBitsPerPixel / 8);
+}
+
+uint64_t cPNGparser::RawDataSize() const {
+    int bpp = 0, step = 0;
+    GetPixelFormat(bpp, step);
+    if (!interlace) return static_cast<uint64_t>(height) * (PNGRowBytes(width, bpp) + 1);
+    uint64_t total = 0;
+    for (int p = 1; p <= 7; ++p) {
+        const PNGPass& pass = kPNGPasses[p];
+        const int pw = PassExtent(width, pass.firstColumn, pass.columnStep);
+        const int ph = PassExtent(height, pass.firstRow, pass.rowStep);
+        // An empty pass (no columns or no rows) has no rows at all, not even filter bytes.
+        if (pw && ph) total += static_cast<uint64_t>(ph) * (PNGRowBytes(pw, bpp) + 1);
+    }
+    return total;
+}
+
+void cPNGparser::PrepareGrayPalette() {
+    if ((colorType != 0 && colorType != 3) || !palette.empty()) return;
+    palette.assign(768, 0);
+    if (colorType == 0 && bitDepth <= 8) {
+        const int top = (1 << bitDepth) - 1;
+        const int stepGrey = 255 / top;
+        for (int i = 1; i <= top; ++i) std::memset(&palette[3 * i], i * stepGrey, 3);
+    }
+    if (bitDepth == 1) std::memset(&palette[3], 255, 3);
+}
+
+// Palette and grey samples of up to 8 bits go through a table of finished pixels.
+bool cPNGparser::BuildPixelTable() {
+    pixelTableCount = 0;
+    if (colorType == 3) {
+        int count = static_cast<int>(std::min<size_t>(palette.size() / 3, 256));
+        if (transparencyKey != -1) count = std::min<int>(count, static_cast<int>(transparency.size()));
+        for (int v = 0; v < count; ++v) {
+            const uint32_t a = transparencyKey == -1 ? 255 : transparency[v];
+            pixelTable[v] = PremultipliedPixel(palette[3 * v], palette[3 * v + 1], palette[3 * v + 2], a);
+        }
+        pixelTableCount = count;
+    } else if (colorType == 0 && bitDepth <= 8) {
+        const int count = static_cast<int>(std::min<size_t>(palette.size() / 3, size_t{1} << bitDepth));
+        for (int v = 0; v < count; ++v) {
+            const uint32_t g = palette[3 * v];
+            pixelTable[v] = v == transparencyKey ? 0 : PremultipliedPixel(g, g, g, 255);
+        }
+        pixelTableCount = count;
+    }
+    return true;
+}
+
+bool cPNGparser::ConvertTrueColor8(const uint8_t* s, uint32_t* dst, int dx, int count) const {
+    switch (colorType) {
+    case 6:
+        for (int i = 0; i < count; ++i, s += 4, dst += dx) *dst = PremultipliedPixel(s[0], s[1], s[2], s[3]);
+        return true;
+    case 4:
+        for (int i = 0; i < count; ++i, s += 2, dst += dx) *dst = PremultipliedPixel(s[0], s[0], s[0], s[1]);
+        return true;
+    case 2: {
+        const bool keyed = transparencyKey != -1;
+        const uint32_t key = static_cast<uint32_t>(transparencyKey);
+        for (int i = 0; i < count; ++i, s += 3, dst += dx) {
+            const uint32_t rgb = (uint32_t{s[0]} << 16) | (uint32_t{s[1]} << 8) | s[2];
+            *dst = keyed && rgb == key ? 0 : rgb | 0xFF000000u;
+        }
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool cPNGparser::ConvertDepth16(const uint8_t* s, uint32_t* dst, int dx, int count) const {
+    // Every sample is reduced to its high byte; the transparency key is matched against the whole
+    // 16-bit samples, so only the pixels the file marks become transparent.
+    switch (colorType) {
+    case 6:
+        for (int i = 0; i < count; ++i, s += 8, dst += dx) *dst = PremultipliedPixel(s[0], s[2], s[4], s[6]);
+        return true;
+    case 4:
+        for (int i = 0; i < count; ++i, s += 4, dst += dx) *dst = PremultipliedPixel(s[0], s[0], s[0], s[2]);
+        return true;
+    case 2: {
+        const bool keyed = transparencyKey != -1;
+        if (keyed && transparency.size() < 6) return false;
+        for (int i = 0; i < count; ++i, s += 6, dst += dx)
+            *dst = keyed && std::memcmp(s, transparency.data(), 6) == 0
+                       ? 0
+                       : PremultipliedPixel(s[0], s[2], s[4], 255);
+        return true;
+    }
+    case 0: {
+        const bool keyed = transparencyKey != -1;
+        if (keyed && transparency.size() < 2) return false;
+        for (int i = 0; i < count; ++i, s += 2, dst += dx)
+            *dst = keyed && s[0] == transparency[0] && s[1] == transparency[1]
+                       ? 0
+                       : PremultipliedPixel(s[0], s[0], s[0], 255);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool cPNGparser::ConvertIndexedGray(const uint8_t* s, uint32_t* dst, int dx, int count) const {
+    const uint32_t limit = static_cast<uint32_t>(pixelTableCount);
+    if (bitDepth == 8) {
+        for (int i = 0; i < count; ++i, dst += dx) {
+            const uint32_t v = s[i];
+            if (v >= limit) return false;  // index beyond the palette
+            *dst = pixelTable[v];
+        }
+        return true;
+    }
+    const int d = bitDepth;
+    const uint32_t mask = (1u << d) - 1;
+    int shift = 8 - d;
+    for (int i = 0; i < count; ++i, dst += dx) {
+        const uint32_t v = (*s >> shift) & mask;
+        if (v >= limit) return false;
+        *dst = pixelTable[v];
+        if (shift == 0) {
+            ++s;
+            shift = 8 - d;
+        } else {
+            shift -= d;
+        }
+    }
+    return true;
+}
+
+bool cPNGparser::ConvertRow(const uint8_t* src, int y, int x0, int dx) {
+    const int count = PassExtent(width, x0, dx);
+    uint32_t* dst = reinterpret_cast<uint32_t*>(target->BitsPointer() +
+                                                static_cast<size_t>(height - 1 - y) * width * 4) + x0;
+    if (bitDepth == 16) return ConvertDepth16(src, dst, dx, count);
+    if (colorType == 0 || colorType == 3) return ConvertIndexedGray(src, dst, dx, count);
+    return ConvertTrueColor8(src, dst, dx, count);
+}
+
+bool cPNGparser::DecodeNonInterlaced(uint8_t* data) {
+    int bpp = 0, step = 0;
+    GetPixelFormat(bpp, step);
+    const size_t rowBytes = static_cast<size_t>(PNGRowBytes(width, bpp));
+    const size_t stride = rowBytes + 1;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = data + static_cast<size_t>(y) * stride;
+        // An unknown filter type leaves its row as it is.
+        UnfilterRow(row[0], row + 1, y ? row + 1 - stride : nullptr, rowBytes, step);
+        if (!ConvertRow(row + 1, y, 0, 1)) return false;
+    }
+    return true;
+}
+
+bool cPNGparser::DecodeInterlaced(uint8_t* data) {
+    int bpp = 0, step = 0;
+    GetPixelFormat(bpp, step);
+    size_t offset = 0;
+    for (int p = 1; p <= 7; ++p) {
+        const PNGPass& pass = kPNGPasses[p];
+        const int pw = PassExtent(width, pass.firstColumn, pass.columnStep);
+        const int ph = PassExtent(height, pass.firstRow, pass.rowStep);
+        if (!pw || !ph) continue;
+        const size_t rowBytes = static_cast<size_t>(PNGRowBytes(pw, bpp));
+        const size_t stride = rowBytes + 1;
+        // Each pass's rows lie together in the data and are reversed in place; its first row
+        // sees zeros above.
+        uint8_t* rows = data + offset;
+        for (int j = 0; j < ph; ++j) {
+            uint8_t* row = rows + static_cast<size_t>(j) * stride;
+            if (!UnfilterRow(row[0], row + 1, j ? row + 1 - stride : nullptr, rowBytes, step))
+                return false;
+            if (!ConvertRow(row + 1, pass.firstRow + j * pass.rowStep, pass.firstColumn, pass.columnStep))
+                return false;
+        }
+        offset += static_cast<size_t>(ph) * stride;
+    }
+    return true;
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The switcher's form: its only message window and (later) the preview popup. It holds the
+// desktop number, the 54 event handles, the thumbnail images and the tray icon, reacts to the
+// 12 events of its own desktop's block as the relay reports them, and announces every switch
+// that starts on its desktop.
+
+#include "common/Handles.h"
+#include "common/MSubclass.h"
+#include "controls/Qel_memDC.h"
+#include "forms/Form.h"
+#include "switcher/Qel_SysTray.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class mainW : public forms::Form {
+public:
+    // CommandLine: the program's command-line text, the desktop number 1 to 4.
+    explicit mainW(std::wstring CommandLine);
+    ~mainW() override;
+
+    // Makes the hidden, borderless, screen-sized window without a taskbar button and runs
+    // Form_Load. False when the window cannot be made.
+    bool LoadForm();
+
+    // The desktop number the command line gives, or 0 when it gives none of 1 to 4.
+    static int ReadDesktopNumber(const std::wstring& CommandLine);
+
+    // The Windows folder without a trailing backslash.
+    static std::wstring WindowsFolder();
+
+    // Thumbnail box size for a screen: (screen - 210) / 2, halves to even.
+    static int ThumbSizeFor(int ScreenPixels);
+
+    // True when start-up failed (refused command line or a missing event): the program ends.
+    bool StartFailed() const { return m_StartFailed; }
+    int OwnDesk() const { return m_OwnDesk; }
+    int ThumbWidth() const { return m_ThumbWidth; }
+    int ThumbHeight() const { return m_ThumbHeight; }
+    // Thumbnail image of desktop k (1 to 4).
+    const Qel_memDC& ThumbDC(int k) const { return m_ThumbDC[static_cast<size_t>(k - 1)]; }
+    const Qel_SysTray& SysTray() const { return Qel_SysTray1; }
+
+    // Asks the manager to switch to desktop k, then hands the own thumbnail to the others.
+    void GoToDesktop(int k);
+    void SignalOthersUpdate();
+    void PutThumbnailOnClipboard();
+    // Draws the thumbnail of desktop k that its switcher put on the clipboard.
+    void LoadThumbnailFromClipboard(int k);
+
+protected:
+    void Form_Load() override;
+    void Form_QueryUnload(int& cancel, int unloadMode) override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    // The form's hook client for "TaskbarCreated" and WM_COPYDATA.
+    class Hook : public ISubclass {
+    public:
+        explicit Hook(mainW& form) : m_Form(form) {}
+        int MsgResponse(UINT& CurrentMessage) override;
+        LRESULT WindowProc(HWND hWnd, UINT iMsg, WPARAM wParam, LPARAM lParam) override;
+
+    private:
+        mainW& m_Form;
+    };
+
+    void ISubclass_WindowProc(HWND hWnd, UINT iMsg, WPARAM wParam, LPARAM lParam);
+    void OnEventName(const std::string& name);
+    void AddTrayIcon();
+    void EndStart();
+    // Inner size of thumbnail box k.
+    SIZE ThumbBoxSize(int k) const;
+    void ShowPreviewPopup();
+    void Qel_SysTray1_MouseDown(int Button);
+
+    std::wstring m_CommandLine;
+    Hook m_Hook;
+    bool m_StartFailed = false;
+
+    UINT m_TaskbarCreatedMsg = 0;
+    std::wstring m_ExplorerPath;
+    std::int16_t m_OwnDesk = 0;
+    UINT m_ThumbFormat = 0;
+    std::array<UniqueHandle, 54> m_EventHandles;
+    std::array<Qel_memDC, 4> m_ThumbDC;
+    int m_ThumbWidth = 0;
+    int m_ThumbHeight = 0;
+
+    // Image1(0..3): the tray icons of desktops 1 to 4.
+    std::array<UniqueIcon, 4> m_Image1;
+    Qel_SysTray Qel_SysTray1;
+
+    // Thumbnails that arrive from other switchers land here, never in the own thumbnail's
+    // rows, so a later publish always sends the own desktop's picture.
+    std::vector<std::uint8_t> m_ReceiveBits;
+};

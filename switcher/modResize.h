@@ -1,0 +1,45 @@
+#pragma once
+// The own desktop's thumbnail: a capture of the primary screen, scaled with a tent filter into
+// bottom-up 24-bit rows (blue, green, red; each row padded with zeros to a multiple of 4 bytes).
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace modResize {
+
+// Bytes in one 24-bit row of Width pixels: 3 x Width rounded up to a multiple of 4.
+std::int64_t RowStride(std::int64_t Width);
+
+// The header of a bottom-up 24-bit BI_RGB DIB of that size, as the thumbnail rows are laid out.
+BITMAPINFO Header24(int Width, int Height);
+
+// Triangle of height 0.5 and radius 2: 0.5 - |d| / 4 for |d| < 2, else 0.
+double TentWeight(double d);
+
+// Scales a Ws x Hs picture in Source (at least RowStride(Ws) x Hs bytes) to Wt x Ht into
+// Target, which is sized afresh to RowStride(Wt) x Ht bytes. Every target pixel sums up to
+// 4 x 4 source pixels, edge pixels repeated, weighted by TentWeight; sums are rounded halves
+// to even. The first and last target pixel of a row or column sample the first and last source
+// pixel; a target of width or height 1 samples the first column or row. A source that is empty
+// or shorter than its size says gives a black target.
+void ResampleDIB24(const std::vector<std::uint8_t>& Source, std::vector<std::uint8_t>& Target,
+                   int Ws, int Hs, int Wt, int Ht);
+
+// Copies the whole primary screen (layered windows included) into a 24-bit DIB section that
+// stays until DrawCaptureScaled. A capture still pending is released first.
+void CaptureScreen();
+
+// Reads the pending capture back, scales it to BoxWidth x BoxHeight into ThumbBits and draws
+// ThumbBits into TargetDC at (0, 0). Releases the capture. Without a pending capture nothing
+// changes.
+void DrawCaptureScaled(HDC TargetDC, int BoxWidth, int BoxHeight);
+
+// The last scaled thumbnail of the own desktop.
+const std::vector<std::uint8_t>& ThumbBits();
+
+// True between CaptureScreen and DrawCaptureScaled.
+bool CapturePending();
+
+} // namespace modResize

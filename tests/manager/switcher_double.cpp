@@ -1,0 +1,113 @@
+// Plays a switcher for the manager's tests: started as " n", it marks a window the way a
+// switcher does (caption "Tarvel" n, property "Velmora2_APP" n) and appends to
+// "switcher<n>.log" beside itself one line per happening:
+//   start <pid> <desktop> [<command line>]
+//   data <byte count> [<bytes>]        for every WM_COPYDATA
+//   end
+// Like the real one it holds all 54 events while it runs, and unloads on its block's
+// "ShutdownSwitcher" n.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "common/EventNames.h"
+#include "common/Handles.h"
+
+namespace {
+
+std::wstring g_logPath;
+std::string g_stopName;
+
+void Append(const std::string& line)
+{
+    HANDLE file = CreateFileW(g_logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    const std::string text = line + "\r\n";
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_COPYDATA) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        std::string bytes(static_cast<const char*>(data->lpData), data->cbData);
+        Append("data " + std::to_string(data->cbData) + " [" + bytes + "]");
+        if (bytes == g_stopName)
+            PostMessageW(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    if (msg == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
+{
+    std::wstring line = GetCommandLineW();
+    while (!line.empty() && line.back() == L' ')
+        line.pop_back();
+    const wchar_t digit = line.empty() ? L'0' : line.back();
+    if (digit < L'1' || digit > L'4')
+        return 1;
+    const int n = digit - L'0';
+
+    wchar_t path[MAX_PATH];
+    DWORD len = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, len);
+    folder.resize(folder.find_last_of(L'\\'));
+    g_logPath = folder + L"\\switcher" + std::to_wstring(n) + L".log";
+    g_stopName = "Local\\qelware_ShutdownSwitcher" + std::to_string(n);
+
+    wchar_t desk[256] = L"";
+    DWORD needed = 0;
+    GetUserObjectInformationW(GetThreadDesktop(GetCurrentThreadId()), UOI_NAME, desk, sizeof(desk), &needed);
+    Append("start " + std::to_string(GetCurrentProcessId()) + " " + Narrow(desk) + " [" + Narrow(GetCommandLineW()) +
+           "]");
+
+    InitEventNames();
+    std::vector<UniqueHandle> events;
+    for (int i = 1; i <= kEventCount; ++i) {
+        events.emplace_back(OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, GetEventName(i).c_str()));
+        if (!events.back()) {
+            Append("missing event " + GetEventName(i));
+            return 3;
+        }
+    }
+
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = instance;
+    wc.lpszClassName = L"VelmoraSwitcherDouble";
+    RegisterClassW(&wc);
+    const std::wstring caption = L"Tarvel" + std::to_wstring(n);
+    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, caption.c_str(), WS_POPUP, 0, 0, 10, 10,
+                                  nullptr, nullptr, instance, nullptr);
+    if (!window)
+        return 2;
+    SetPropA(window, ("Velmora2_APP" + std::to_string(n)).c_str(), reinterpret_cast<HANDLE>(1));
+
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    Append("end");
+    return 0;
+}

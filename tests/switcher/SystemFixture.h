@@ -1,0 +1,237 @@
+// The whole system as a test sees it from outside: the real manager starts four switchers and
+// five relays; the test plays the user (hot keys posted to the manager) and watches windows,
+// the clipboard, the error log and the processes. The system ends by its own events, and any
+// process that stays is ended by its id.
+#pragma once
+
+#include "common/ErrLog.h"
+#include "common/EventNames.h"
+#include "common/Handles.h"
+#include "switcher/modResize.h"
+
+#include "ClipboardSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace systemtest {
+
+using namespace cliptest;
+
+inline std::wstring BinFolder()
+{
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, n);
+    folder.resize(folder.find_last_of(L"\\/"));
+    return folder;
+}
+
+inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (done())
+            return true;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 10)),
+                                  QS_ALLINPUT);
+    }
+}
+
+inline std::wstring DesktopName(int n)
+{
+    return n == 1 ? L"Default" : L"desk" + std::to_wstring(n);
+}
+
+struct FoundWindow {
+    HWND window = nullptr;
+    std::wstring caption;
+    bool marked = false;
+};
+
+// The window of desktop n that bears the switcher's property mark.
+inline FoundWindow FindSwitcher(int n)
+{
+    struct Search {
+        std::string mark;
+        FoundWindow found;
+    } search{"Velmora2_APP" + std::to_string(n), {}};
+    HDESK desk = OpenDesktopW(DesktopName(n).c_str(), 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE);
+    if (!desk)
+        return {};
+    EnumDesktopWindows(
+        desk,
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            if (GetPropA(w, s->mark.c_str()) != reinterpret_cast<HANDLE>(1))
+                return TRUE;
+            wchar_t caption[64] = {};
+            GetWindowTextW(w, caption, 64);
+            s->found = FoundWindow{w, caption, true};
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    CloseDesktop(desk);
+    return search.found;
+}
+
+inline HWND FindManager()
+{
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            if (GetPropA(w, "Velmora2_APP5") == reinterpret_cast<HANDLE>(1)) {
+                *reinterpret_cast<HWND*>(p) = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+inline std::vector<DWORD> ChildrenOf(DWORD parent)
+{
+    std::vector<DWORD> ids;
+    UniqueHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL ok = Process32FirstW(snap.get(), &entry); ok; ok = Process32NextW(snap.get(), &entry))
+        if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent)
+            ids.push_back(entry.th32ProcessID);
+    return ids;
+}
+
+inline void PutText(const char* text)
+{
+    ASSERT_TRUE(PutOnClipboard(nullptr, text));
+}
+
+// One running system: the manager and everything it started, ended by the system's own events
+// and, should any process stay, by its id.
+class System : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitEventNames();
+        if (UniqueHandle probe(OpenEventA(SYNCHRONIZE, FALSE, GetEventName(1).c_str())); probe)
+            GTEST_SKIP() << "a system is already running in this prefix";
+        logBefore = ReadLog();
+        const std::wstring exe = BinFolder() + L"\\Velmora2.exe";
+        std::wstring commandLine = L"\"" + exe + L"\"";
+        // Without our output handles: a process that outlives the test must not keep the test
+        // runner waiting for the end of its output.
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        UniqueHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                     OPEN_EXISTING, 0, nullptr));
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = si.hStdOutput = si.hStdError = nul.get();
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+                                   &pi));
+        UniqueHandle thread(pi.hThread);
+        manager.reset(pi.hProcess);
+        managerId = pi.dwProcessId;
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                if (!FindManager())
+                    return false;
+                for (int n = 1; n <= 4; ++n)
+                    if (!FindSwitcher(n).marked)
+                        return false;
+                return true;
+            },
+            30000))
+            << "the manager and its four switchers did not come up";
+        managerWindow = FindManager();
+        for (DWORD id : ChildrenOf(managerId)) {
+            if (HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id))
+                started.emplace_back(h);
+            // The shells that switchers start on desktops without a taskbar; the system never
+            // stops them, so the test does.
+            for (DWORD shell : ChildrenOf(id))
+                if (HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, shell))
+                    shells.emplace_back(h);
+        }
+        thumbBytes = modResize::RowStride(ThumbSize(GetSystemMetrics(SM_CXSCREEN))) *
+                     ThumbSize(GetSystemMetrics(SM_CYSCREEN));
+    }
+
+    void TearDown() override
+    {
+        if (!manager)
+            return;
+        Shutdown();
+        for (UniqueHandle& p : started)
+            if (WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT)
+                TerminateProcess(p.get(), 99);
+        if (WaitForSingleObject(manager.get(), 0) == WAIT_TIMEOUT)
+            TerminateProcess(manager.get(), 99);
+        for (UniqueHandle& p : shells)
+            if (WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT) {
+                TerminateProcess(p.get(), 0);
+                WaitForSingleObject(p.get(), 5000);
+            }
+    }
+
+    // "Shutdown" and "ShutdownSwitcher1" to "4", as the settings program sets them. True when
+    // every process of the system has ended.
+    bool Shutdown()
+    {
+        for (int i : {54, 10, 22, 34, 46}) {
+            UniqueHandle e(OpenEventA(EVENT_MODIFY_STATE, FALSE, GetEventName(i).c_str()));
+            if (e)
+                SetEvent(e.get());
+        }
+        const ULONGLONG end = GetTickCount64() + 15000;
+        auto left = [&] { return static_cast<DWORD>(end > GetTickCount64() ? end - GetTickCount64() : 0); };
+        bool allEnded = WaitForSingleObject(manager.get(), left()) == WAIT_OBJECT_0;
+        for (UniqueHandle& p : started)
+            allEnded = WaitForSingleObject(p.get(), left()) == WAIT_OBJECT_0 && allEnded;
+        return allEnded;
+    }
+
+    static int ThumbSize(int screen) { return static_cast<int>(std::nearbyint((screen - 210) / 2.0)); }
+
+    void HotKey(int id) { PostMessageW(managerWindow, WM_HOTKEY, static_cast<WPARAM>(id), 0); }
+
+    // Waits until a switcher has put a new thumbnail on the clipboard.
+    bool WaitForPublish(DWORD sequenceBefore, DWORD timeoutMs = 10000)
+    {
+        return PumpUntil(
+            [&] {
+                if (GetClipboardSequenceNumber() == sequenceBefore)
+                    return false;
+                return ReadClipboard().hasBlock;
+            },
+            timeoutMs);
+    }
+
+    UniqueHandle manager;
+    DWORD managerId = 0;
+    HWND managerWindow = nullptr;
+    std::vector<UniqueHandle> started;
+    std::vector<UniqueHandle> shells;
+    std::string logBefore;
+    std::int64_t thumbBytes = 0;
+};
+
+} // namespace systemtest

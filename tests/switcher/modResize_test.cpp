@@ -1,0 +1,257 @@
+// The thumbnail resampler: tent weights, smoothing, exact colours, edges and row layout.
+
+#include "switcher/modResize.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using modResize::ResampleDIB24;
+using modResize::RowStride;
+using modResize::TentWeight;
+using Bytes = std::vector<std::uint8_t>;
+
+struct Rgb {
+    std::uint8_t r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+// A w x h picture in the 24-bit row layout, every pixel of one colour.
+Bytes Picture(int w, int h, Rgb c = {0, 0, 0})
+{
+    Bytes bits(static_cast<size_t>(RowStride(w) * h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = bits.data() + y * RowStride(w) + 3 * x;
+            p[0] = c.b;
+            p[1] = c.g;
+            p[2] = c.r;
+        }
+    return bits;
+}
+
+void Set(Bytes& bits, int w, int x, int y, Rgb c)
+{
+    std::uint8_t* p = bits.data() + y * RowStride(w) + 3 * x;
+    p[0] = c.b;
+    p[1] = c.g;
+    p[2] = c.r;
+}
+
+Rgb At(const Bytes& bits, int w, int x, int y)
+{
+    const std::uint8_t* p = bits.data() + y * RowStride(w) + 3 * x;
+    return Rgb{p[2], p[1], p[0]};
+}
+
+TEST(TentWeight, IsATriangleOfHeightHalfAndRadiusTwo)
+{
+    const struct {
+        double d, w;
+    } cases[] = {{0, 0.5}, {1, 0.25}, {-1, 0.25}, {0.25, 0.4375}, {-1.75, 0.0625}, {2, 0}, {-2, 0}, {3.5, 0}, {1.999, 0.00025}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(TentWeight(c.d), c.w, 1e-12) << c.d;
+}
+
+TEST(TentWeight, FourTapsAlwaysSumToOne)
+{
+    for (double f : {0.0, 0.1, 0.25, 0.5, 0.75, 0.999}) {
+        const double w[4] = {TentWeight(f + 1), TentWeight(f), TentWeight(f - 1), TentWeight(f - 2)};
+        EXPECT_NEAR(w[0], (1 - f) / 4, 1e-12);
+        EXPECT_NEAR(w[1], (2 - f) / 4, 1e-12);
+        EXPECT_NEAR(w[2], (1 + f) / 4, 1e-12);
+        EXPECT_NEAR(w[3], f / 4, 1e-12);
+        EXPECT_NEAR(w[0] + w[1] + w[2] + w[3], 1.0, 1e-12);
+    }
+}
+
+TEST(ResampleDIB24, SameSizeBlursASingleWhitePixelOneTwoOne)
+{
+    const int n = 7;
+    Bytes src = Picture(n, n);
+    Set(src, n, 3, 3, {255, 255, 255});
+    Bytes dst;
+    ResampleDIB24(src, dst, n, n, n, n);
+    ASSERT_EQ(dst.size(), src.size());
+    // Weights 1/16, 2/16, 4/16 of 255, halves to even: 15.9375 -> 16, 31.875 -> 32, 63.75 -> 64.
+    const int expected[3][3] = {{16, 32, 16}, {32, 64, 32}, {16, 32, 16}};
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const bool inBlur = x >= 2 && x <= 4 && y >= 2 && y <= 4;
+            const std::uint8_t v = inBlur ? static_cast<std::uint8_t>(expected[y - 2][x - 2]) : 0;
+            if (inBlur) {
+                EXPECT_EQ(At(dst, n, x, y), (Rgb{v, v, v})) << x << "," << y;
+            } else {
+                EXPECT_EQ(At(dst, n, x, y), (Rgb{0, 0, 0})) << x << "," << y;
+            }
+        }
+}
+
+TEST(ResampleDIB24, HalvesRoundToEven)
+{
+    // A 1-2-1 blur of 0, 2, 0 across and nothing down gives exactly 1 at the centre, and of
+    // 0, 1, 0 gives 0.5 -> 0 while 0, 3, 0 gives 1.5 -> 2.
+    const struct {
+        std::uint8_t centre, result;
+    } cases[] = {{2, 1}, {1, 0}, {3, 2}, {5, 2}, {7, 4}};
+    for (const auto& c : cases) {
+        Bytes src = Picture(3, 1);
+        Set(src, 3, 1, 0, {c.centre, c.centre, c.centre});
+        Bytes dst;
+        ResampleDIB24(src, dst, 3, 1, 3, 2);
+        // Target height 2 over a source of height 1: both rows sample row 0 at fraction 0,
+        // so rows repeat and the vertical weights sum to one on the same row.
+        EXPECT_EQ(At(dst, 3, 1, 0).r, c.result) << int(c.centre);
+    }
+}
+
+TEST(ResampleDIB24, UniformColoursStayExactlyTheSame)
+{
+    const Rgb colours[] = {{0, 0, 0}, {255, 255, 255}, {1, 2, 3}, {127, 128, 129}, {200, 13, 254}};
+    const struct {
+        int ws, hs, wt, ht;
+    } sizes[] = {{64, 48, 17, 13}, {100, 100, 150, 7}, {1920, 1080, 855, 435}, {5, 5, 2, 2}, {3, 9, 40, 30}};
+    for (const auto& s : sizes)
+        for (const Rgb& c : colours) {
+            Bytes dst;
+            ResampleDIB24(Picture(s.ws, s.hs, c), dst, s.ws, s.hs, s.wt, s.ht);
+            ASSERT_EQ(dst, Picture(s.wt, s.ht, c)) << s.ws << "x" << s.hs << " -> " << s.wt << "x" << s.ht;
+        }
+}
+
+TEST(ResampleDIB24, CornersSampleTheCorners)
+{
+    // Four coloured corner blocks of 3 x 3 keep their colour at the target's corners (a 1-2-1
+    // blur inside a uniform block changes nothing).
+    const int ws = 40, hs = 30, wt = 11, ht = 9;
+    Bytes src = Picture(ws, hs, {128, 128, 128});
+    const Rgb bl{255, 0, 0}, br{0, 255, 0}, tl{0, 0, 255}, tr{255, 255, 0};
+    for (int dy = 0; dy < 3; ++dy)
+        for (int dx = 0; dx < 3; ++dx) {
+            Set(src, ws, dx, dy, bl);
+            Set(src, ws, ws - 1 - dx, dy, br);
+            Set(src, ws, dx, hs - 1 - dy, tl);
+            Set(src, ws, ws - 1 - dx, hs - 1 - dy, tr);
+        }
+    Bytes dst;
+    ResampleDIB24(src, dst, ws, hs, wt, ht);
+    EXPECT_EQ(At(dst, wt, 0, 0), bl);
+    EXPECT_EQ(At(dst, wt, wt - 1, 0), br);
+    EXPECT_EQ(At(dst, wt, 0, ht - 1), tl);
+    EXPECT_EQ(At(dst, wt, wt - 1, ht - 1), tr);
+}
+
+TEST(ResampleDIB24, TwoColumnsSampleFirstAndLastColumn)
+{
+    // Source columns 0..4 of values 0, 40, 80, 120, 160. Target width 2: x = 0 samples column 0
+    // (taps -1, 0, 1 clamped: 0, 0, 40 -> 10), x = 1 samples column 4 (120, 160, 160 -> 150).
+    const int ws = 5;
+    Bytes src = Picture(ws, 1);
+    for (int x = 0; x < ws; ++x)
+        Set(src, ws, x, 0, {static_cast<std::uint8_t>(40 * x), 0, 0});
+    Bytes dst;
+    ResampleDIB24(src, dst, ws, 1, 2, 1);
+    EXPECT_EQ(At(dst, 2, 0, 0).r, 10);
+    EXPECT_EQ(At(dst, 2, 1, 0).r, 150);
+}
+
+TEST(ResampleDIB24, WidthOrHeightOneNeitherDividesByZeroNorReadsOutside)
+{
+    const int ws = 5;
+    Bytes src = Picture(ws, 4, {90, 90, 90});
+    for (int x = 0; x < ws; ++x)
+        Set(src, ws, x, 0, {static_cast<std::uint8_t>(40 * x), 0, 0});
+    const struct {
+        int wt, ht;
+    } sizes[] = {{1, 1}, {1, 6}, {6, 1}};
+    for (const auto& s : sizes) {
+        Bytes dst;
+        ResampleDIB24(src, dst, ws, 4, s.wt, s.ht);
+        ASSERT_EQ(dst.size(), static_cast<size_t>(RowStride(s.wt) * s.ht));
+    }
+    // A single pixel samples the first column and row: 1-2-1 of columns 0, 0, 1 and rows 0, 0, 1.
+    Bytes one;
+    ResampleDIB24(src, one, ws, 4, 1, 1);
+    // Red: rows 0 (0,0,40 -> 10) weighted 3/4 and row 1 (90) weighted 1/4 = 7.5 + 22.5 = 30.
+    EXPECT_EQ(At(one, 1, 0, 0).r, 30);
+}
+
+TEST(ResampleDIB24, RowsArePaddedWithZerosToFourBytes)
+{
+    EXPECT_EQ(RowStride(150), 452);
+    EXPECT_EQ(RowStride(855), 2568);
+    EXPECT_EQ(RowStride(856), 2568);
+    EXPECT_EQ(RowStride(1), 4);
+    EXPECT_EQ(RowStride(2), 8);
+    EXPECT_EQ(RowStride(855) * 435, 1117080);
+
+    Bytes dst;
+    ResampleDIB24(Picture(300, 200, {255, 255, 255}), dst, 300, 200, 150, 100);
+    ASSERT_EQ(dst.size(), 45200u);
+    for (int y = 0; y < 100; ++y) {
+        EXPECT_EQ(dst[static_cast<size_t>(y * 452 + 450)], 0);
+        EXPECT_EQ(dst[static_cast<size_t>(y * 452 + 451)], 0);
+        EXPECT_EQ(dst[static_cast<size_t>(y * 452 + 449)], 255);
+    }
+}
+
+TEST(ResampleDIB24, ASourceShorterThanItsSizeGivesBlackNotARead)
+{
+    Bytes dst(5, 7);
+    ResampleDIB24(Bytes(10, 255), dst, 100, 100, 4, 4);
+    EXPECT_EQ(dst, Bytes(static_cast<size_t>(RowStride(4) * 4), 0));
+    ResampleDIB24(Bytes(), dst, 0, 0, 4, 4);
+    EXPECT_EQ(dst, Bytes(static_cast<size_t>(RowStride(4) * 4), 0));
+    ResampleDIB24(Picture(4, 4), dst, 4, 4, 0, 3);
+    EXPECT_TRUE(dst.empty());
+}
+
+TEST(ResampleDIB24, RowsKeepTheSourceOrder)
+{
+    // Bottom row (row 0) red, top row blue: the thumbnail stays bottom-up.
+    const int ws = 8, hs = 8;
+    Bytes src = Picture(ws, hs, {0, 0, 0});
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < ws; ++x) {
+            Set(src, ws, x, y, {255, 0, 0});
+            Set(src, ws, x, hs - 1 - y, {0, 0, 255});
+        }
+    Bytes dst;
+    ResampleDIB24(src, dst, ws, hs, 4, 4);
+    EXPECT_GT(At(dst, 4, 1, 0).r, 150);
+    EXPECT_EQ(At(dst, 4, 1, 0).b, 0);
+    EXPECT_GT(At(dst, 4, 1, 3).b, 150);
+    EXPECT_EQ(At(dst, 4, 1, 3).r, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CaptureScreen, DrawScalesTheCaptureIntoTheBoxAndReleasesIt)
+{
+    HDC screen = GetDC(nullptr);
+    HDC target = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 40, 30);
+    HGDIOBJ old = SelectObject(target, bitmap);
+    // A second capture before the draw replaces the first; one draw then ends the capture.
+    modResize::CaptureScreen();
+    modResize::CaptureScreen();
+    EXPECT_TRUE(modResize::CapturePending());
+    modResize::DrawCaptureScaled(target, 40, 30);
+    EXPECT_FALSE(modResize::CapturePending());
+    EXPECT_EQ(modResize::ThumbBits().size(), static_cast<size_t>(modResize::RowStride(40) * 30));
+    // Without a capture pending a draw changes nothing.
+    const auto bits = modResize::ThumbBits();
+    modResize::DrawCaptureScaled(target, 10, 10);
+    EXPECT_EQ(modResize::ThumbBits(), bits);
+    SelectObject(target, old);
+    DeleteObject(bitmap);
+    DeleteDC(target);
+    ReleaseDC(nullptr, screen);
+}
+
+} // namespace
