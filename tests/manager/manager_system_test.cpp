@@ -339,9 +339,12 @@ TEST_F(ManagerSystem, ReadRegReregistersAChangedHotKey)
     WriteSetting(L"Desktop1Key", VK_F9);
     WriteSetting(L"Desktop1KeyMod", MOD_ALT | MOD_CONTROL);
     SetNamed("ReadReg");
-    EXPECT_TRUE(PumpUntil([&] { return !probe.Free(MOD_ALT | MOD_CONTROL, VK_F9); }, 5000))
-        << "the new key was not registered";
-    EXPECT_TRUE(probe.Free(MOD_ALT | MOD_CONTROL, 97)) << "the old key was not given back";
+    // Probing a key registers it for a moment, so the new key is probed only once the manager
+    // has given back the old one: it registers the new key in the same step.
+    EXPECT_TRUE(PumpUntil([&] { return probe.Free(MOD_ALT | MOD_CONTROL, 97); }, 10000))
+        << "the old key was not given back";
+    PumpFor(300);
+    EXPECT_FALSE(probe.Free(MOD_ALT | MOD_CONTROL, VK_F9)) << "the new key was not registered";
     // The others are untouched.
     EXPECT_FALSE(probe.Free(MOD_ALT | MOD_CONTROL, 98));
 

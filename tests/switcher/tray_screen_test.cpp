@@ -30,12 +30,23 @@ void Pump()
     }
 }
 
+// Wine's shell brings up its taskbar a moment after the first window of a fresh prefix.
+HWND WaitForTaskbar()
+{
+    HWND taskbar = nullptr;
+    for (int i = 0; i < 200 && !(taskbar = FindWindowA("Shell_TrayWnd", nullptr)); ++i) {
+        Pump();
+        Sleep(50);
+    }
+    return taskbar;
+}
+
 TEST(TrayScreen, TheControlAddsItsIconAndTakesItAwayWhenItEnds)
 {
-    ASSERT_NE(FindWindowA("Shell_TrayWnd", ""), nullptr) << "no taskbar on this screen";
     HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(owner, nullptr);
+    ASSERT_NE(WaitForTaskbar(), nullptr) << "no taskbar on this screen";
     NOTIFYICONDATAA record{};
     {
         Qel_SysTray tray(owner);
