@@ -14,42 +14,13 @@
 
 #include "common/EventNames.h"
 #include "common/Handles.h"
+#include "tests/support/TestSupport.h"
 
 namespace mtest {
 
-inline std::wstring BinFolder()
-{
-    wchar_t path[MAX_PATH];
-    DWORD len = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, len);
-    folder.resize(folder.find_last_of(L"\\/"));
-    return folder;
-}
-
-// Runs the thread's messages until the condition holds or the time is up.
-inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (done())
-            return true;
-        const ULONGLONG now = GetTickCount64();
-        if (now >= end)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 20)),
-                                  QS_ALLINPUT);
-    }
-}
-
-inline void PumpFor(DWORD ms)
-{
-    PumpUntil([] { return false; }, ms);
-}
+using testsupport::BinFolder;
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
 
 struct Process {
     UniqueHandle handle;
