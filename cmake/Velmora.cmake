@@ -6,6 +6,8 @@
 #   velmora_program(<ExeName> SOURCES <files...> [LIBS <libs...>] [ICON_COLOR RRGGBB] [RC <extra .rc>])
 #       A GUI program (entry point wWinMain) with the icon group "AAA", a version resource
 #       and a manifest asking for common controls 6. The file is <ExeName>.exe in the output folder.
+#       An extra .rc is compiled on its own: its icon images need fixed ids from 200 up, as
+#       "AAA" takes the ids 1 to 4.
 #   velmora_tests(<area> [LIBS <libs...>])
 #       Every *_test.cpp of the calling folder becomes the test program <area>_<stem> and one
 #       CTest test. *_screen_test.cpp files need a real screen: label "screen", Wine's X11 driver

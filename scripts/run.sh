@@ -24,6 +24,9 @@ if [[ ! -f "$WINEPREFIX/.velmora-ready" ]]; then
   # Wine's own desktop window draws frames, a taskbar and the tray icons.
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 </dev/null
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x800 /f >/dev/null 2>&1 </dev/null
+  # Only "Default" is a virtual desktop: the shells of desktops 2 to 4 would otherwise lay their
+  # stand-alone tray windows over it.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v ShowSystray /d n /f >/dev/null 2>&1 </dev/null
   cp -f /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
   wineserver -k >/dev/null 2>&1 </dev/null || true
   touch "$WINEPREFIX/.velmora-ready"

@@ -5,7 +5,14 @@ Each icon is 32 x 32 pixels with 16 colours. Strokes are sampled 4 x 4 times per
 stroke only partly covers become grey, so the slanted and round strokes of 2, 3 and 4 get soft
 edges while the square strokes of 1 stay crisp. Only the standard library is used.
 
-    make_digit_icons.py OUTDIR        writes digit1.ico .. digit4.ico
+    make_digit_icons.py OUTDIR FIRST_ID
+
+writes, for the program's resources, each icon's image (digitN.image, an RT_ICON with the
+number FIRST_ID + N - 1) and its one-entry group (digitN.group, an RT_GROUP_ICON pointing at
+that number). The numbers are given, not left to ICON statements: the resource compiler numbers
+the images of every ICON statement from 1 in each file it compiles, so digits declared as ICON
+would share the image numbers of the program icon, and the linker keeps the program icon's
+images under them: the tray would show the program icon.
 """
 import math
 import os
@@ -78,7 +85,8 @@ def draw(digit):
     return rows
 
 
-def ico(rows):
+def dib(rows):
+    """The icon image as an RT_ICON resource holds it: header, palette, colours, mask."""
     header = struct.pack('<IiiHHIIiiII', 40, SIZE, SIZE * 2, 1, 4, 0, 0, 0, 0, 16, 0)
     palette = b''.join(struct.pack('<BBBB', b, g, r, 0) for r, g, b in PALETTE)
     pixels = bytearray()
@@ -86,20 +94,32 @@ def ico(rows):
         for x in range(0, SIZE, 2):
             pixels.append((row[x] << 4) | row[x + 1])
     mask = bytes(SIZE * 4)  # every pixel opaque
-    image = header + palette + bytes(pixels) + mask
+    return header + palette + bytes(pixels) + mask
+
+
+def group(image, image_id):
+    """An RT_GROUP_ICON with the one entry: an .ico directory entry whose last field is the
+    image's resource number instead of a file offset."""
     directory = struct.pack('<HHH', 0, 1, 1)
-    entry = struct.pack('<BBBBHHII', SIZE, SIZE, 16, 0, 1, 4, len(image), 6 + 16)
-    return directory + entry + image
+    entry = struct.pack('<BBBBHHIH', SIZE, SIZE, 16, 0, 1, 4, len(image), image_id)
+    return directory + entry
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit('usage: make_digit_icons.py OUTDIR')
+    if len(sys.argv) != 3:
+        sys.exit('usage: make_digit_icons.py OUTDIR FIRST_ID')
     out = sys.argv[1]
+    first_id = int(sys.argv[2])
     os.makedirs(out, exist_ok=True)
     for digit in DIGITS:
-        with open(os.path.join(out, 'digit%d.ico' % digit), 'wb') as f:
-            f.write(ico(draw(digit)))
+        image = dib(draw(digit))
+        outputs = {
+            'image': image,
+            'group': group(image, first_id + digit - 1),
+        }
+        for extension, data in outputs.items():
+            with open(os.path.join(out, 'digit%d.%s' % (digit, extension)), 'wb') as f:
+                f.write(data)
 
 
 if __name__ == '__main__':
