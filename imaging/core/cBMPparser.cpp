@@ -98,15 +98,6 @@ void SetAllAlpha(cAlphaImage& cHost, uint8_t value)
         px[4 * k + 3] = value;
 }
 
-void ClassifyAlpha(cAlphaImage& cHost, int& alphaKind, int& typeCode)
-{
-    ArrayView view;
-    MapDIBPixels(view, &cHost);
-    alphaKind = 0;
-    typeCode = 0;
-    CheckAlphaChannel(view, true, alphaKind, typeCode);
-    MapDIBPixels(view, nullptr, true);
-}
 
 } // namespace
 
@@ -138,8 +129,8 @@ bool cBMPparser::LoadStream(std::vector<uint8_t>& inStream, cAlphaImage& cHost, 
             for (int64_t r = 0; r < rows; ++r)
                 std::memcpy(cHost.BitsPointer() + r * scan, pixels + (rows - 1 - r) * scan, scan);
         }
-        int alphaKind = 0, typeCode = 0;
-        ClassifyAlpha(cHost, alphaKind, typeCode);
+        int typeCode = 0;
+        const int alphaKind = FixImageAlpha(cHost, typeCode);
         cHost.SetAlpha(alphaKind);
         cHost.SetImageType(typeCode);
         return true;
@@ -242,7 +233,7 @@ bool cBMPparser::ConvertstdPicTo32bpp(IPicture* stdPic, HBITMAP Handle, cAlphaIm
     int typeCode = cAlphaImage::srcBitmap;
     if (!stdPic) {
         if (is32) {
-            ClassifyAlpha(cHost, alphaKind, typeCode);
+            alphaKind = FixImageAlpha(cHost, typeCode);
         } else {
             SetAllAlpha(cHost, 255);
         }
@@ -283,11 +274,7 @@ bool cBMPparser::SaveAsBMP(cAlphaImage& cHost, const std::wstring& FileName, std
         file.reset(h);
     }
 
-    ArrayView view;
-    MapDIBPixels(view, &cHost);
-    int alphaKind = 0, typeCode = 0;
-    CheckAlphaChannel(view, false, alphaKind, typeCode);
-    MapDIBPixels(view, nullptr, true);
+    const int alphaKind = ScanImageAlpha(cHost);
 
     const int width = cHost.Width();
     const int height = cHost.Height();

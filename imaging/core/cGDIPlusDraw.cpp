@@ -470,12 +470,7 @@ bool cGDIPlus::LoadPictureGDIplus(const std::wstring& FileName, const uint8_t* i
         cHost.DestroyDIB();
         return giveBack(false);
     }
-    ArrayView view;
-    MapDIBPixels(view, &cHost);
-    int alphaKind = 0, typeCode = 0;
-    CheckAlphaChannel(view, false, alphaKind, typeCode);
-    MapDIBPixels(view, nullptr, true);
-    cHost.SetAlpha(alphaKind);
+    cHost.SetAlpha(ScanImageAlpha(cHost));
     cHost.SetImageType(cAlphaImage::srcPNG);
     return giveBack(true);
 }
@@ -530,14 +525,7 @@ bool cGDIPlus::SaveToJPG(const std::wstring& FileName, std::vector<uint8_t>& out
         return false;
     if (!OperationToken(GlobalToken, true))
         return false;
-    int alphaKind = 0;
-    {
-        ArrayView view;
-        MapDIBPixels(view, &cHost);
-        int typeCode = 0;
-        CheckAlphaChannel(view, false, alphaKind, typeCode);
-        MapDIBPixels(view, nullptr, true);
-    }
+    const int alphaKind = ScanImageAlpha(cHost);
     // A picture with transparency is encoded from an opaque copy over TransFillColor; the
     // cached bitmap stays as it was.
     std::vector<uint8_t> flattened;

@@ -99,6 +99,10 @@ size_t ArrayByteCount(const std::vector<uint8_t>& bytes);
 // Two-dimensional byte view of the image's pixels (scanWidth x Height, row 0 = bottom). Without a
 // picture the view stays as it was. detach true empties the view.
 void MapDIBPixels(ArrayView& view, const cAlphaImage* image, bool detach = false);
+// CheckAlphaChannel over the image's own pixels: the alpha kind, without changing a pixel.
+int ScanImageAlpha(const cAlphaImage& image);
+// The same, bringing the pixels into premultiplied form; imageType gets the scan's type code.
+int FixImageAlpha(cAlphaImage& image, int& imageType);
 // Opaque copy over a solid colour (COLORREF, red in the low byte): 24-bit rows padded to 4 bytes
 // or 32-bit rows, bottom row first.
 void FlattenToBackground(const cAlphaImage& image, COLORREF color, std::vector<uint8_t>& out,

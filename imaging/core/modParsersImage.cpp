@@ -21,6 +21,32 @@ void MapDIBPixels(ArrayView& view, const cAlphaImage* image, bool detach)
 
 namespace {
 
+int ImageAlphaKind(const cAlphaImage& image, bool fix, int& imageType)
+{
+    ArrayView view;
+    MapDIBPixels(view, &image);
+    int alphaKind = 0;
+    imageType = 0;
+    CheckAlphaChannel(view, fix, alphaKind, imageType);
+    MapDIBPixels(view, nullptr, true);
+    return alphaKind;
+}
+
+} // namespace
+
+int ScanImageAlpha(const cAlphaImage& image)
+{
+    int imageType = 0;
+    return ImageAlphaKind(image, false, imageType);
+}
+
+int FixImageAlpha(cAlphaImage& image, int& imageType)
+{
+    return ImageAlphaKind(image, true, imageType);
+}
+
+namespace {
+
 // First and last column of a row whose alpha is not 0; false when the row has none.
 bool RowSpan(const uint8_t* p, int width, int& firstX, int& lastX)
 {

@@ -25,11 +25,7 @@ void Put16(std::vector<uint8_t>& out, int value)
 
 void cGIFparser::PreparePixels(WriterState& st, const cAlphaImage& cHost, uint8_t tolerance)
 {
-    ArrayView view;
-    MapDIBPixels(view, &cHost);
-    int typeCode = 0;
-    CheckAlphaChannel(view, false, st.alphaKind, typeCode);
-    MapDIBPixels(view, nullptr, true);
+    st.alphaKind = ScanImageAlpha(cHost);
 
     st.width = cHost.Width();
     st.height = cHost.Height();

@@ -373,13 +373,7 @@ bool cICOparser::ApplyIconMask(int Index, cAlphaImage& cHost)
         }
         cHost.SetImageType(isIcon ? cAlphaImage::srcIconAlpha : cAlphaImage::srcCursorAlpha);
     }
-    ArrayView view;
-    MapDIBPixels(view, &cHost);
-    int alphaKind = 0;
-    int typeCode = 0;
-    CheckAlphaChannel(view, false, alphaKind, typeCode);
-    MapDIBPixels(view, nullptr, true);
-    cHost.SetAlpha(alphaKind);
+    cHost.SetAlpha(ScanImageAlpha(cHost));
     return true;
 }
 
@@ -429,12 +423,8 @@ bool cICOparser::ConvertstdPicTo32bpp(HICON Handle, cAlphaImage& cHost)
                 }
             }
             if (e.bitCount == 32) {
-                ArrayView view;
-                MapDIBPixels(view, &cHost);
-                int alphaKind = 0;
                 int typeCode = 0;
-                CheckAlphaChannel(view, true, alphaKind, typeCode);
-                MapDIBPixels(view, nullptr, true);
+                const int alphaKind = FixImageAlpha(cHost, typeCode);
                 cHost.SetImageType(info.fIcon ? cAlphaImage::srcIconAlpha : cAlphaImage::srcCursorAlpha);
                 cHost.SetAlpha(alphaKind);
             }

@@ -177,13 +177,8 @@ void cTGAparser::PlaceRow(cAlphaImage& cHost, const Header& h, int fileRow, cons
 
 void cTGAparser::FinishImage(cAlphaImage& cHost)
 {
-    ArrayView view;
-    MapDIBPixels(view, &cHost);
-    int alphaKind = 0;
     int typeCode = 0;
-    CheckAlphaChannel(view, true, alphaKind, typeCode);
-    MapDIBPixels(view, nullptr, true);
-    cHost.SetAlpha(alphaKind);
+    cHost.SetAlpha(FixImageAlpha(cHost, typeCode));
     cHost.SetImageType(cAlphaImage::srcTarga);
 }
 

@@ -61,11 +61,7 @@ bool cTGAparser::WriteTGA(std::vector<uint8_t>& outStream, const cAlphaImage& cH
     if (width < 3)
         Compress = false;
 
-    ArrayView view;
-    MapDIBPixels(view, &cHost);
-    int alphaKind = 0, typeCode = 0;
-    CheckAlphaChannel(view, false, alphaKind, typeCode);
-    MapDIBPixels(view, nullptr, true);
+    const int alphaKind = ScanImageAlpha(cHost);
 
     uint8_t header[kHeaderSize] = {};
     std::vector<uint8_t> data, colorMap;
