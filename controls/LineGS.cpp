@@ -64,10 +64,10 @@ COLORREF LineGS::OleColorToRGB(COLORREF Color)
 
 void LineGS::SetRGBComponents(COLORREF Color)
 {
-    m_Color = OleColorToRGB(Color);
-    m_Red = static_cast<std::int32_t>(m_Color & 255);
-    m_Green = static_cast<std::int32_t>((m_Color >> 8) & 255);
-    m_Blue = static_cast<std::int32_t>(m_Color >> 16);
+    color_ = OleColorToRGB(Color);
+    red_ = static_cast<std::int32_t>(color_ & 255);
+    green_ = static_cast<std::int32_t>((color_ >> 8) & 255);
+    blue_ = static_cast<std::int32_t>(color_ >> 16);
 }
 
 float LineGS::AngleStep(std::int32_t Radius, std::int32_t Thickness)
@@ -83,32 +83,32 @@ float LineGS::AngleStep(std::int32_t Radius, std::int32_t Thickness)
 void LineGS::BlendPixel(std::int32_t x, std::int32_t y, std::int32_t Alpha)
 {
     if (Alpha > 252) {
-        SetPixelV(m_hDC, x, y, m_Color);
+        SetPixelV(hDC_, x, y, color_);
         return;
     }
     // Outside the clip area GetPixel gives CLR_INVALID, whose channels read as white.
-    const COLORREF back = GetPixel(m_hDC, x, y);
-    const std::int32_t red = Mix(m_Red, static_cast<std::int32_t>(back & 255), Alpha);
-    const std::int32_t green = Mix(m_Green, static_cast<std::int32_t>((back >> 8) & 255), Alpha);
-    const std::int32_t blue = Mix(m_Blue, static_cast<std::int32_t>((back >> 16) & 255), Alpha);
-    SetPixelV(m_hDC, x, y, RGB(ToByte(red), ToByte(green), ToByte(blue)));
+    const COLORREF back = GetPixel(hDC_, x, y);
+    const std::int32_t red = Mix(red_, static_cast<std::int32_t>(back & 255), Alpha);
+    const std::int32_t green = Mix(green_, static_cast<std::int32_t>((back >> 8) & 255), Alpha);
+    const std::int32_t blue = Mix(blue_, static_cast<std::int32_t>((back >> 16) & 255), Alpha);
+    SetPixelV(hDC_, x, y, RGB(ToByte(red), ToByte(green), ToByte(blue)));
 }
 
 void LineGS::BlendPixelDIB(std::int32_t x, std::int32_t y, std::int32_t Alpha)
 {
-    if (x < 0 || y < 0 || x >= m_W1 || y >= m_H1)
+    if (x < 0 || y < 0 || x >= w1_ || y >= h1_)
         return;
-    auto* px = reinterpret_cast<std::uint8_t*>(m_Pixels.data() + static_cast<std::size_t>(y) * m_W1 + x);
+    auto* px = reinterpret_cast<std::uint8_t*>(pixels_.data() + static_cast<std::size_t>(y) * w1_ + x);
     // Byte 3 is the caller's and stays as it is.
     if (Alpha > 252) {
-        px[2] = static_cast<std::uint8_t>(ToByte(m_Red));
-        px[1] = static_cast<std::uint8_t>(ToByte(m_Green));
-        px[0] = static_cast<std::uint8_t>(ToByte(m_Blue));
+        px[2] = static_cast<std::uint8_t>(ToByte(red_));
+        px[1] = static_cast<std::uint8_t>(ToByte(green_));
+        px[0] = static_cast<std::uint8_t>(ToByte(blue_));
         return;
     }
-    px[2] = static_cast<std::uint8_t>(ToByte(Mix(m_Red, px[2], Alpha)));
-    px[1] = static_cast<std::uint8_t>(ToByte(Mix(m_Green, px[1], Alpha)));
-    px[0] = static_cast<std::uint8_t>(ToByte(Mix(m_Blue, px[0], Alpha)));
+    px[2] = static_cast<std::uint8_t>(ToByte(Mix(red_, px[2], Alpha)));
+    px[1] = static_cast<std::uint8_t>(ToByte(Mix(green_, px[1], Alpha)));
+    px[0] = static_cast<std::uint8_t>(ToByte(Mix(blue_, px[0], Alpha)));
 }
 
 void LineGS::Blend(Target Where, std::int32_t x, std::int32_t y, std::int32_t Alpha)
@@ -184,7 +184,7 @@ void LineGS::DrawLine(Target Where, std::int16_t x1, std::int16_t y1, std::int16
 
 void LineGS::LineGP(HDC hDC, std::int16_t x1, std::int16_t y1, std::int16_t X2, std::int16_t Y2, COLORREF Color)
 {
-    m_hDC = hDC;
+    hDC_ = hDC;
     CheckDeltas(x1, y1, X2, Y2);
     if (X2 == x1 && Y2 == y1)
         return;
@@ -194,21 +194,21 @@ void LineGS::LineGP(HDC hDC, std::int16_t x1, std::int16_t y1, std::int16_t X2, 
 
 void LineGS::LineS(HDC hDC, std::int16_t x1, std::int16_t y1, std::int16_t X2, std::int16_t Y2, COLORREF Color)
 {
-    m_hDC = hDC;
+    hDC_ = hDC;
     CheckDeltas(x1, y1, X2, Y2);
     if (X2 == x1 && Y2 == y1)
         return;
     const auto value = static_cast<std::int32_t>(Color);
-    m_Red = value & 255;
-    m_Green = (value / 256) & 255;
-    m_Blue = value / 65536;
-    m_Color = Color;
+    red_ = value & 255;
+    green_ = (value / 256) & 255;
+    blue_ = value / 65536;
+    color_ = Color;
     DrawLine(Target::Device, x1, y1, X2, Y2, true);
 }
 
 void LineGS::LineDIB(std::int16_t x1, std::int16_t y1, std::int16_t X2, std::int16_t Y2, COLORREF Color)
 {
-    if (!m_ArrayHeld)
+    if (!arrayHeld_)
         return;
     CheckDeltas(x1, y1, X2, Y2);
     if (X2 == x1 && Y2 == y1)
@@ -272,7 +272,7 @@ void LineGS::Arc(Target Where, std::int32_t x1, std::int32_t y1, std::int32_t Ra
 void LineGS::CircleGP(HDC hDC, std::int32_t x1, std::int32_t y1, std::int32_t RadiusX, std::int32_t RadiusY,
                       COLORREF Color, std::int32_t Thickness)
 {
-    m_hDC = hDC;
+    hDC_ = hDC;
     SetRGBComponents(Color);
     Ellipse(Target::Device, x1, y1, RadiusX, RadiusY, Thickness);
 }
@@ -280,14 +280,14 @@ void LineGS::CircleGP(HDC hDC, std::int32_t x1, std::int32_t y1, std::int32_t Ra
 void LineGS::ArcGP(HDC hDC, std::int32_t x1, std::int32_t y1, std::int32_t RadiusX, std::int32_t RadiusY,
                    float StartAngle, float StopAngle, COLORREF Color, std::int32_t Thickness)
 {
-    m_hDC = hDC;
+    hDC_ = hDC;
     SetRGBComponents(Color);
     Arc(Target::Device, x1, y1, RadiusX, RadiusY, StartAngle, StopAngle, Thickness);
 }
 
 bool LineGS::ArrayHeldOrWarn(const wchar_t* Member) const
 {
-    if (m_ArrayHeld)
+    if (arrayHeld_)
         return true;
     const std::wstring text = std::wstring(L"You must create a DIB array\r\nbefore calling ") + Member + L".";
     forms::MsgBox(text, MB_OK);  // titled with the program's name
@@ -314,42 +314,42 @@ void LineGS::ArcDIB(std::int32_t x1, std::int32_t y1, std::int32_t RadiusX, std:
 
 void LineGS::DIB(HDC hDC, HBITMAP Handle, std::int32_t W1, std::int32_t H1)
 {
-    m_hDC = hDC;
-    m_Bitmap = Handle;
-    m_W1 = W1;
-    m_H1 = H1;
+    hDC_ = hDC;
+    bitmap_ = Handle;
+    w1_ = W1;
+    h1_ = H1;
     ReadDIBits();
 }
 
 void LineGS::ReadDIBits()
 {
-    const std::int64_t count = static_cast<std::int64_t>(m_W1) * m_H1;
-    if (m_W1 < 0 || m_H1 < 0 || count > INT32_MAX)
+    const std::int64_t count = static_cast<std::int64_t>(w1_) * h1_;
+    if (w1_ < 0 || h1_ < 0 || count > INT32_MAX)
         throw NumberedError(kOverflow, L"LineGS", L"Overflow");
-    m_Pixels.assign(static_cast<std::size_t>(count), 0);
-    m_Header = BITMAPINFOHEADER{};
-    m_Header.biSize = sizeof(BITMAPINFOHEADER);
-    m_Header.biWidth = m_W1;
-    m_Header.biHeight = -m_H1;
-    m_Header.biPlanes = 1;
-    m_Header.biBitCount = 32;
-    m_Header.biCompression = BI_RGB;
-    m_Header.biSizeImage = static_cast<DWORD>(count);
+    pixels_.assign(static_cast<std::size_t>(count), 0);
+    header_ = BITMAPINFOHEADER{};
+    header_.biSize = sizeof(BITMAPINFOHEADER);
+    header_.biWidth = w1_;
+    header_.biHeight = -h1_;
+    header_.biPlanes = 1;
+    header_.biBitCount = 32;
+    header_.biCompression = BI_RGB;
+    header_.biSizeImage = static_cast<DWORD>(count);
     if (count > 0) {
         // GetDIBits may fill in header fields; the write-back uses the header as built here.
-        BITMAPINFOHEADER header = m_Header;
-        GetDIBits(m_hDC, m_Bitmap, 0, static_cast<UINT>(m_H1), m_Pixels.data(),
+        BITMAPINFOHEADER header = header_;
+        GetDIBits(hDC_, bitmap_, 0, static_cast<UINT>(h1_), pixels_.data(),
                   reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
     }
-    m_ArrayHeld = true;
+    arrayHeld_ = true;
 }
 
 void LineGS::Array2Pic()
 {
-    if (!m_ArrayHeld)
+    if (!arrayHeld_)
         return;
-    if (!m_Pixels.empty())
-        SetDIBits(m_hDC, m_Bitmap, 0, static_cast<UINT>(m_H1), m_Pixels.data(),
-                  reinterpret_cast<const BITMAPINFO*>(&m_Header), DIB_RGB_COLORS);
-    m_ArrayHeld = false;
+    if (!pixels_.empty())
+        SetDIBits(hDC_, bitmap_, 0, static_cast<UINT>(h1_), pixels_.data(),
+                  reinterpret_cast<const BITMAPINFO*>(&header_), DIB_RGB_COLORS);
+    arrayHeld_ = false;
 }

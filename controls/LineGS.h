@@ -55,15 +55,15 @@ private:
              float StartAngle, float StopAngle, std::int32_t Thickness);
     bool ArrayHeldOrWarn(const wchar_t* Member) const;
 
-    BITMAPINFOHEADER m_Header{};
-    std::vector<std::uint32_t> m_Pixels;
-    bool m_ArrayHeld = false;
-    std::int32_t m_Red = 0;
-    std::int32_t m_Green = 0;
-    std::int32_t m_Blue = 0;
-    COLORREF m_Color = 0;
-    HDC m_hDC = nullptr;
-    std::int32_t m_W1 = 0;
-    std::int32_t m_H1 = 0;
-    HBITMAP m_Bitmap = nullptr;
+    BITMAPINFOHEADER header_{};
+    std::vector<std::uint32_t> pixels_;
+    bool arrayHeld_ = false;
+    std::int32_t red_ = 0;
+    std::int32_t green_ = 0;
+    std::int32_t blue_ = 0;
+    COLORREF color_ = 0;
+    HDC hDC_ = nullptr;
+    std::int32_t w1_ = 0;
+    std::int32_t h1_ = 0;
+    HBITMAP bitmap_ = nullptr;
 };

@@ -23,20 +23,20 @@ bool Qel_memDC::Create(int Width, int Height)
     DisplayDC display(CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
     if (!display)
         return false;
-    m_hDC = CreateCompatibleDC(display.get());
+    hDC_ = CreateCompatibleDC(display.get());
     // From the display context, not the memory one: a memory context starts monochrome.
-    m_Bitmap = CreateCompatibleBitmap(display.get(), Width, Height);
-    if (m_hDC && m_Bitmap)
-        m_SavedBitmap = SelectObject(m_hDC, m_Bitmap);
-    if (m_hDC && m_Bitmap && m_SavedBitmap) {
-        m_Width = Width;
-        m_Height = Height;
+    bitmap_ = CreateCompatibleBitmap(display.get(), Width, Height);
+    if (hDC_ && bitmap_)
+        savedBitmap_ = SelectObject(hDC_, bitmap_);
+    if (hDC_ && bitmap_ && savedBitmap_) {
+        width_ = Width;
+        height_ = Height;
         return true;
     }
-    if (!m_hDC && m_Bitmap) {
+    if (!hDC_ && bitmap_) {
         // DestroyMemDC only releases what hangs off a context.
-        DeleteObject(m_Bitmap);
-        m_Bitmap = nullptr;
+        DeleteObject(bitmap_);
+        bitmap_ = nullptr;
     }
     DestroyMemDC();
     return false;
@@ -44,50 +44,50 @@ bool Qel_memDC::Create(int Width, int Height)
 
 bool Qel_memDC::Resize(int newWidth, int newHeight)
 {
-    if (newWidth <= m_Width && newHeight <= m_Height)
+    if (newWidth <= width_ && newHeight <= height_)
         return true;
     const bool transparent = MaskTransparentGet();
     const bool created = Create(newWidth, newHeight);
     MaskTransparentSet(transparent);
-    if (m_CurrentFont)
-        FontSet(m_CurrentFont);
+    if (currentFont_)
+        FontSet(currentFont_);
     return created;
 }
 
 void Qel_memDC::FontSet(HFONT hFont)
 {
-    HGDIOBJ displaced = SelectObject(m_hDC, hFont);
-    m_CurrentFont = hFont;
-    if (!m_SavedFont)
-        m_SavedFont = displaced;
+    HGDIOBJ displaced = SelectObject(hDC_, hFont);
+    currentFont_ = hFont;
+    if (!savedFont_)
+        savedFont_ = displaced;
 }
 
 void Qel_memDC::MaskTransparentSet(bool TrueForTrans)
 {
-    SetBkMode(m_hDC, TrueForTrans ? TRANSPARENT : OPAQUE);
+    SetBkMode(hDC_, TrueForTrans ? TRANSPARENT : OPAQUE);
 }
 
 bool Qel_memDC::MaskTransparentGet() const
 {
-    return GetBkMode(m_hDC) == TRANSPARENT;
+    return GetBkMode(hDC_) == TRANSPARENT;
 }
 
 void Qel_memDC::DestroyMemDC()
 {
-    if (m_hDC) {
-        if (m_SavedBitmap) {
-            SelectObject(m_hDC, m_SavedBitmap);
-            m_SavedBitmap = nullptr;
+    if (hDC_) {
+        if (savedBitmap_) {
+            SelectObject(hDC_, savedBitmap_);
+            savedBitmap_ = nullptr;
         }
-        if (m_Bitmap) {
-            DeleteObject(m_Bitmap);
-            m_Bitmap = nullptr;
+        if (bitmap_) {
+            DeleteObject(bitmap_);
+            bitmap_ = nullptr;
         }
-        if (m_SavedFont)
-            SelectObject(m_hDC, m_SavedFont);
-        DeleteDC(m_hDC);
-        m_hDC = nullptr;
+        if (savedFont_)
+            SelectObject(hDC_, savedFont_);
+        DeleteDC(hDC_);
+        hDC_ = nullptr;
     }
-    m_Width = 0;
-    m_Height = 0;
+    width_ = 0;
+    height_ = 0;
 }

@@ -14,7 +14,7 @@ public:
 
     // The memory device context, 0 while none exists. Invalid after every Create or growing
     // Resize: read it again.
-    HDC hDC() const { return m_hDC; }
+    HDC hDC() const { return hDC_; }
 
     // Releases what the object held, then makes a Width x Height surface. False (and empty)
     // when a GDI object cannot be made.
@@ -30,17 +30,17 @@ public:
     void MaskTransparentSet(bool TrueForTrans);
     bool MaskTransparentGet() const;
 
-    int Width() const { return m_Width; }
-    int Height() const { return m_Height; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
 
 private:
     void DestroyMemDC();
 
-    HDC m_hDC = nullptr;
-    HGDIOBJ m_SavedFont = nullptr;   // recorded once: the stock font every new context starts with
-    HFONT m_CurrentFont = nullptr;   // not owned
-    HBITMAP m_Bitmap = nullptr;      // owned
-    HGDIOBJ m_SavedBitmap = nullptr;
-    int m_Height = 0;
-    int m_Width = 0;
+    HDC hDC_ = nullptr;
+    HGDIOBJ savedFont_ = nullptr;   // recorded once: the stock font every new context starts with
+    HFONT currentFont_ = nullptr;   // not owned
+    HBITMAP bitmap_ = nullptr;      // owned
+    HGDIOBJ savedBitmap_ = nullptr;
+    int height_ = 0;
+    int width_ = 0;
 };

@@ -36,61 +36,61 @@ void frmFakeToolTip::EnsureLoaded()
 
 void frmFakeToolTip::Form_Load()
 {
-    m_Margin = 8;
-    m_PointerHeight = 8;
-    m_PointerLeft = 26;
-    m_Triangle[0] = POINT{m_PointerLeft, m_PointerHeight};
-    m_Triangle[1] = POINT{m_PointerLeft + m_PointerHeight, m_PointerHeight};
-    m_Triangle[2] = POINT{m_PointerLeft + m_PointerHeight / 2, 0};
-    m_Font = GetDefaultFontHandle(kMenuFont);
-    m_Text.clear();
-    m_TextRect = RECT{};
-    m_WindowRgn = nullptr;
-    m_FrameRgn.reset();
-    m_FrameBrush.reset(CreateSolidBrush(kFrameColor));
-    m_OwnerWindowActive = true;
+    margin_ = 8;
+    pointerHeight_ = 8;
+    pointerLeft_ = 26;
+    triangle_[0] = POINT{pointerLeft_, pointerHeight_};
+    triangle_[1] = POINT{pointerLeft_ + pointerHeight_, pointerHeight_};
+    triangle_[2] = POINT{pointerLeft_ + pointerHeight_ / 2, 0};
+    font_ = GetDefaultFontHandle(kMenuFont);
+    text_.clear();
+    textRect_ = RECT{};
+    windowRgn_ = nullptr;
+    frameRgn_.reset();
+    frameBrush_.reset(CreateSolidBrush(kFrameColor));
+    ownerWindowActive_ = true;
 }
 
 void frmFakeToolTip::TextSet(const std::wstring& Text)
 {
     EnsureLoaded();
-    m_FrameRgn.reset();
+    frameRgn_.reset();
 
     {
         WindowDC dc(hWnd());
-        SelectGuard font(dc.get(), m_Font);
-        m_TextRect = GraphicsHelpers::MeasureText(dc.get(), Text);
+        SelectGuard font(dc.get(), font_);
+        textRect_ = GraphicsHelpers::MeasureText(dc.get(), Text);
     }
-    const int w = m_TextRect.right;
-    const int h = m_TextRect.bottom;
+    const int w = textRect_.right;
+    const int h = textRect_.bottom;
 
     // Ten pixels wider than the balloon; the height never changes.
     RECT window{};
     GetWindowRect(hWnd(), &window);
-    SetWindowPos(hWnd(), nullptr, 0, 0, 2 * m_Margin + w + 10, window.bottom - window.top,
+    SetWindowPos(hWnd(), nullptr, 0, 0, 2 * margin_ + w + 10, window.bottom - window.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 
-    HRGN shape = CreateRoundRectRgn(0, m_PointerHeight, 2 * m_Margin + w,
-                                    2 * m_Margin + h + m_PointerHeight, 6, 6);
-    UniqueRegion pointer(CreatePolygonRgn(m_Triangle, 3, ALTERNATE));
+    HRGN shape = CreateRoundRectRgn(0, pointerHeight_, 2 * margin_ + w,
+                                    2 * margin_ + h + pointerHeight_, 6, 6);
+    UniqueRegion pointer(CreatePolygonRgn(triangle_, 3, ALTERNATE));
     if (shape && pointer) {
         CombineRgn(shape, shape, pointer.get(), RGN_OR);
         CombineRgn(pointer.get(), shape, nullptr, RGN_COPY);
-        m_FrameRgn = std::move(pointer);
+        frameRgn_ = std::move(pointer);
     }
     // The window owns the region once it accepts it and deletes the one it replaces.
     if (shape && !SetWindowRgn(hWnd(), shape, TRUE)) {
         DeleteObject(shape);
         shape = nullptr;
     }
-    m_WindowRgn = shape;
-    m_Text = Text;
+    windowRgn_ = shape;
+    text_ = Text;
 }
 
 void frmFakeToolTip::ShowTip(int TipX, int TipY)
 {
     EnsureLoaded();
-    const int left = TipX - m_PointerLeft - m_PointerHeight / 2;
+    const int left = TipX - pointerLeft_ - pointerHeight_ / 2;
     SetWindowPos(hWnd(), HWND_TOPMOST, left, TipY, 0, 0,
                  SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER);
 }
@@ -98,40 +98,40 @@ void frmFakeToolTip::ShowTip(int TipX, int TipY)
 void frmFakeToolTip::SubClsOwner(HWND OwnerHWnd)
 {
     EnsureLoaded();
-    m_Owner = OwnerHWnd;
+    owner_ = OwnerHWnd;
     HookMessage(this, OwnerHWnd, WM_MOVE);
     HookMessage(this, OwnerHWnd, WM_ACTIVATE);
 }
 
 void frmFakeToolTip::Form_Paint(HDC hDC)
 {
-    if (m_FrameRgn)
-        FrameRgn(hDC, m_FrameRgn.get(), m_FrameBrush.get(), 1, 1);
-    SelectGuard font(hDC, m_Font);
+    if (frameRgn_)
+        FrameRgn(hDC, frameRgn_.get(), frameBrush_.get(), 1, 1);
+    SelectGuard font(hDC, font_);
     SetTextColor(hDC, GetSysColor(COLOR_BTNTEXT));
     SetBkColor(hDC, kBackColor);
     SetBkMode(hDC, TRANSPARENT);
-    RECT rect{m_Margin, m_PointerHeight + m_Margin, m_TextRect.right + m_Margin,
-              m_TextRect.bottom + m_PointerHeight + m_Margin};
-    GraphicsHelpers::DrawTextInRect(hDC, m_Text, rect, 0);
+    RECT rect{margin_, pointerHeight_ + margin_, textRect_.right + margin_,
+              textRect_.bottom + pointerHeight_ + margin_};
+    GraphicsHelpers::DrawTextInRect(hDC, text_, rect, 0);
 }
 
 void frmFakeToolTip::Form_MouseDown()
 {
-    if (m_ClickFocusWindow)
-        SetFocus(m_ClickFocusWindow);
+    if (clickFocusWindow_)
+        SetFocus(clickFocusWindow_);
     else
         Hide();
 }
 
 void frmFakeToolTip::Form_Unload(int& /*cancel*/)
 {
-    m_FrameRgn.reset();
-    m_FrameBrush.reset();
-    m_WindowRgn = nullptr;
-    UnhookMessage(this, m_Owner, WM_MOVE);
-    UnhookMessage(this, m_Owner, WM_ACTIVATE);
-    m_Owner = nullptr;
+    frameRgn_.reset();
+    frameBrush_.reset();
+    windowRgn_ = nullptr;
+    UnhookMessage(this, owner_, WM_MOVE);
+    UnhookMessage(this, owner_, WM_ACTIVATE);
+    owner_ = nullptr;
 }
 
 LRESULT frmFakeToolTip::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -176,7 +176,7 @@ LRESULT frmFakeToolTip::WindowProc(HWND hWnd, UINT iMsg, WPARAM wParam, LPARAM /
 
 LRESULT frmFakeToolTip::ISubclass_WindowProc(HWND hWnd, UINT iMsg, WPARAM wParam)
 {
-    if (hWnd != m_Owner)
+    if (hWnd != owner_)
         return 0;
     switch (iMsg) {
     case WM_MOVE:
@@ -187,11 +187,11 @@ LRESULT frmFakeToolTip::ISubclass_WindowProc(HWND hWnd, UINT iMsg, WPARAM wParam
         // The low word alone tells deactivation: a window minimised while losing the
         // activation sets the high word as well.
         if (LOWORD(wParam) == WA_INACTIVE) {
-            m_OwnerWindowActive = false;
+            ownerWindowActive_ = false;
             if (Visible())
                 Hide();
         } else {
-            m_OwnerWindowActive = true;
+            ownerWindowActive_ = true;
         }
         break;
     default:

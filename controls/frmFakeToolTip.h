@@ -26,14 +26,14 @@ public:
     // Sets the text and reshapes the balloon around it. Only the width follows the text.
     void TextSet(const std::wstring& Text);
     // False from the owner's last deactivation until it is activated again.
-    bool OwnerWindowActive() const { return m_OwnerWindowActive; }
+    bool OwnerWindowActive() const { return ownerWindowActive_; }
 
     // What a click on the balloon does: with no window (the default) it hides the balloon;
     // with a window, that window gets the keyboard focus instead.
-    void SetClickFocusWindow(HWND hWnd) { m_ClickFocusWindow = hWnd; }
+    void SetClickFocusWindow(HWND hWnd) { clickFocusWindow_ = hWnd; }
 
     bool Visible() const { return hWnd() && IsWindowVisible(hWnd()); }
-    const std::wstring& Text() const { return m_Text; }
+    const std::wstring& Text() const { return text_; }
 
     // Loads the form when it is not loaded yet; every public member above does so itself.
     void EnsureLoaded();
@@ -54,17 +54,17 @@ private:
     void Form_Paint(HDC hDC);
     LRESULT ISubclass_WindowProc(HWND hWnd, UINT iMsg, WPARAM wParam);
 
-    POINT m_Triangle[3]{};
-    HRGN m_WindowRgn = nullptr;  // handed to the window, which owns it
-    UniqueRegion m_FrameRgn;     // the same shape, for painting the outline
-    UniqueBrush m_FrameBrush;
-    int m_PointerHeight = 8;     // also the top of the rounded rectangle
-    int m_PointerLeft = 26;
-    std::wstring m_Text;
-    int m_Margin = 8;
-    RECT m_TextRect{};
-    HWND m_Owner = nullptr;
-    bool m_OwnerWindowActive = false;
-    HFONT m_Font = nullptr;      // the shared menu font, never deleted here
-    HWND m_ClickFocusWindow = nullptr;
+    POINT triangle_[3]{};
+    HRGN windowRgn_ = nullptr;  // handed to the window, which owns it
+    UniqueRegion frameRgn_;     // the same shape, for painting the outline
+    UniqueBrush frameBrush_;
+    int pointerHeight_ = 8;     // also the top of the rounded rectangle
+    int pointerLeft_ = 26;
+    std::wstring text_;
+    int margin_ = 8;
+    RECT textRect_{};
+    HWND owner_ = nullptr;
+    bool ownerWindowActive_ = false;
+    HFONT font_ = nullptr;      // the shared menu font, never deleted here
+    HWND clickFocusWindow_ = nullptr;
 };

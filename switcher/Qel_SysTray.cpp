@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <cstring>
 
-Qel_SysTray::Qel_SysTray(HWND OwnerForm) : m_Owner(OwnerForm) {}
+Qel_SysTray::Qel_SysTray(HWND OwnerForm) : owner_(OwnerForm) {}
 
 Qel_SysTray::~Qel_SysTray()
 {
     Remove();
-    if (m_Listening)
-        UnhookMessage(this, m_Listening, WM_MOUSEMOVE);
+    if (listening_)
+        UnhookMessage(this, listening_, WM_MOUSEMOVE);
 }
 
 void Qel_SysTray::FillRecord()
@@ -23,49 +23,49 @@ void Qel_SysTray::FillRecord()
     NOTIFYICONDATAA record{};
     // The first form of the record, at the platform's own size.
     record.cbSize = NOTIFYICONDATAA_V1_SIZE;
-    record.hWnd = m_Owner;
+    record.hWnd = owner_;
     record.uID = 1;
     record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     record.uCallbackMessage = WM_MOUSEMOVE;
-    record.hIcon = m_Icon;
+    record.hIcon = icon_;
     // The text, its NUL, then blanks; a longer text fills the field without its NUL.
-    const std::string tip = WideToAnsi(m_Tip);
+    const std::string tip = WideToAnsi(tip_);
     std::memset(record.szTip, ' ', sizeof record.szTip);
     std::memcpy(record.szTip, tip.data(), std::min(tip.size(), sizeof record.szTip));
-    m_Record = record;
+    record_ = record;
 }
 
 bool Qel_SysTray::Add()
 {
-    if (m_Owner && m_Listening != m_Owner) {
-        if (m_Listening)
-            UnhookMessage(this, m_Listening, WM_MOUSEMOVE);
-        m_Listening = nullptr;
+    if (owner_ && listening_ != owner_) {
+        if (listening_)
+            UnhookMessage(this, listening_, WM_MOUSEMOVE);
+        listening_ = nullptr;
         try {
-            HookMessage(this, m_Owner, WM_MOUSEMOVE);
-            m_Listening = m_Owner;
+            HookMessage(this, owner_, WM_MOUSEMOVE);
+            listening_ = owner_;
         } catch (...) {
             // Without the hook the icon still shows; it just reports no clicks.
         }
     }
-    if (!m_Icon)
+    if (!icon_)
         return false;
     FillRecord();
-    return Shell_NotifyIconA(NIM_ADD, &m_Record) != FALSE;
+    return Shell_NotifyIconA(NIM_ADD, &record_) != FALSE;
 }
 
 void Qel_SysTray::Modify()
 {
-    if (!m_Icon)
+    if (!icon_)
         return;
     FillRecord();
-    Shell_NotifyIconA(NIM_MODIFY, &m_Record);
+    Shell_NotifyIconA(NIM_MODIFY, &record_);
 }
 
 void Qel_SysTray::Remove()
 {
     // A record never filled has no window; the shell refuses it.
-    Shell_NotifyIconA(NIM_DELETE, &m_Record);
+    Shell_NotifyIconA(NIM_DELETE, &record_);
 }
 
 int Qel_SysTray::DecodeMessage(double X, int ScaleMode, int TwipsPerPixelX)
@@ -80,13 +80,13 @@ int Qel_SysTray::DecodeMessage(double X, int ScaleMode, int TwipsPerPixelX)
 
 void Qel_SysTray::OwnerForm_MouseMove(int /*Button*/, int /*Shift*/, double X, double /*Y*/)
 {
-    m_LastMessage = DecodeMessage(X, m_ScaleMode, forms::Form::TwipsPerPixelX());
-    if (m_Busy)
+    lastMessage_ = DecodeMessage(X, scaleMode_, forms::Form::TwipsPerPixelX());
+    if (busy_)
         return;
-    m_Busy = true;
+    busy_ = true;
     const MouseHandler* handler = nullptr;
     int button = 0;
-    switch (m_LastMessage) {
+    switch (lastMessage_) {
     case WM_LBUTTONDOWN: handler = &MouseDown; button = 1; break;
     case WM_RBUTTONDOWN: handler = &MouseDown; button = 2; break;
     case WM_LBUTTONUP: handler = &MouseUp; button = 1; break;
@@ -99,10 +99,10 @@ void Qel_SysTray::OwnerForm_MouseMove(int /*Button*/, int /*Shift*/, double X, d
         if (handler && *handler)
             (*handler)(button);
     } catch (...) {
-        m_Busy = false;
+        busy_ = false;
         throw;
     }
-    m_Busy = false;
+    busy_ = false;
 }
 
 int Qel_SysTray::MsgResponse(UINT& /*CurrentMessage*/)
@@ -130,7 +130,7 @@ LRESULT Qel_SysTray::WindowProc(HWND /*hWnd*/, UINT iMsg, WPARAM wParam, LPARAM 
     // The runtime hands the owner its mouse position in the owner's scale.
     double x = GET_X_LPARAM(lParam);
     double y = GET_Y_LPARAM(lParam);
-    if (m_ScaleMode == vbTwips) {
+    if (scaleMode_ == vbTwips) {
         x *= forms::Form::TwipsPerPixelX();
         y *= forms::Form::TwipsPerPixelY();
     }

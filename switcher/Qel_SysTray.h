@@ -24,8 +24,8 @@ public:
     ~Qel_SysTray() override;
 
     // The owner whose window shows the icon and receives its notifications.
-    void SetOwnerForm(HWND OwnerForm) { m_Owner = OwnerForm; }
-    void SetOwnerScaleMode(int ScaleMode) { m_ScaleMode = ScaleMode; }
+    void SetOwnerForm(HWND OwnerForm) { owner_ = OwnerForm; }
+    void SetOwnerScaleMode(int ScaleMode) { scaleMode_ = ScaleMode; }
 
     void Remove();
     void Modify();
@@ -33,11 +33,11 @@ public:
     bool Add();
 
     // The icon stays owned by the caller and must outlive the shown icon.
-    void SetIcon(HICON vData) { m_Icon = vData; }
-    HICON Icon() const { return m_Icon; }
+    void SetIcon(HICON vData) { icon_ = vData; }
+    HICON Icon() const { return icon_; }
 
-    void SetToolTip(const std::wstring& vData) { m_Tip = vData + L'\0'; }
-    std::wstring ToolTip() const { return m_Tip.empty() ? std::wstring() : m_Tip.substr(0, m_Tip.size() - 1); }
+    void SetToolTip(const std::wstring& vData) { tip_ = vData + L'\0'; }
+    std::wstring ToolTip() const { return tip_.empty() ? std::wstring() : tip_.substr(0, tip_.size() - 1); }
 
     MouseHandler MouseDown;
     MouseHandler MouseUp;
@@ -52,19 +52,19 @@ public:
     void OwnerForm_MouseMove(int Button, int Shift, double X, double Y);
 
     // The record as the shell was last given it (tests read it).
-    const NOTIFYICONDATAA& Record() const { return m_Record; }
+    const NOTIFYICONDATAA& Record() const { return record_; }
 
 private:
     void FillRecord();
     int MsgResponse(UINT& CurrentMessage) override;
     LRESULT WindowProc(HWND hWnd, UINT iMsg, WPARAM wParam, LPARAM lParam) override;
 
-    NOTIFYICONDATAA m_Record{};
-    std::wstring m_Tip;
-    HICON m_Icon = nullptr;
-    HWND m_Owner = nullptr;
-    HWND m_Listening = nullptr;
-    int m_ScaleMode = vbPixels;
-    bool m_Busy = false;
-    int m_LastMessage = 0;
+    NOTIFYICONDATAA record_{};
+    std::wstring tip_;
+    HICON icon_ = nullptr;
+    HWND owner_ = nullptr;
+    HWND listening_ = nullptr;
+    int scaleMode_ = vbPixels;
+    bool busy_ = false;
+    int lastMessage_ = 0;
 };

@@ -31,40 +31,40 @@ int SwitchToDesktopEvent(int k)
 
 class ClipboardOpen {
 public:
-    ClipboardOpen() : m_Open(OpenClipboard(nullptr) != FALSE) {}
+    ClipboardOpen() : open_(OpenClipboard(nullptr) != FALSE) {}
     ~ClipboardOpen()
     {
-        if (m_Open)
+        if (open_)
             CloseClipboard();
     }
     ClipboardOpen(const ClipboardOpen&) = delete;
     ClipboardOpen& operator=(const ClipboardOpen&) = delete;
-    explicit operator bool() const { return m_Open; }
+    explicit operator bool() const { return open_; }
 
 private:
-    bool m_Open;
+    bool open_;
 };
 
 class GlobalLockGuard {
 public:
-    explicit GlobalLockGuard(HGLOBAL h) : m_Handle(h), m_Data(GlobalLock(h)) {}
+    explicit GlobalLockGuard(HGLOBAL h) : handle_(h), data_(GlobalLock(h)) {}
     ~GlobalLockGuard()
     {
-        if (m_Data)
-            GlobalUnlock(m_Handle);
+        if (data_)
+            GlobalUnlock(handle_);
     }
     GlobalLockGuard(const GlobalLockGuard&) = delete;
     GlobalLockGuard& operator=(const GlobalLockGuard&) = delete;
-    void* get() const { return m_Data; }
+    void* get() const { return data_; }
 
 private:
-    HGLOBAL m_Handle;
-    void* m_Data;
+    HGLOBAL handle_;
+    void* data_;
 };
 
 } // namespace
 
-mainW::mainW(std::wstring CommandLine) : m_CommandLine(std::move(CommandLine)), m_Hook(*this)
+mainW::mainW(std::wstring CommandLine) : commandLine_(std::move(CommandLine)), hook_(*this)
 {
     Qel_SysTray1.MouseDown = [this](int Button) { Qel_SysTray1_MouseDown(Button); };
 }
@@ -73,8 +73,8 @@ mainW::~mainW()
 {
     // The window (and with it the hooks) must go while the members still exist.
     if (hWnd()) {
-        UnhookMessage(&m_Hook, hWnd(), WM_COPYDATA);
-        UnhookMessage(&m_Hook, hWnd(), m_TaskbarCreatedMsg);
+        UnhookMessage(&hook_, hWnd(), WM_COPYDATA);
+        UnhookMessage(&hook_, hWnd(), taskbarCreatedMsg_);
         Qel_SysTray1.Remove();
     }
 }
@@ -118,39 +118,39 @@ int mainW::ThumbSizeFor(int ScreenPixels)
 void mainW::EndStart()
 {
     // Preview popup, not built yet: release of its line painter and busy animation player.
-    m_StartFailed = true;
+    startFailed_ = true;
 }
 
 void mainW::Form_Load()
 {
     // Preview popup, not built yet: set-up A (its line painter and busy animation player).
 
-    m_ThumbFormat = RegisterClipboardFormatW(kThumbFormatName);
+    thumbFormat_ = RegisterClipboardFormatW(kThumbFormatName);
 
     // Preview popup, not built yet: set-up B (the bar's two buttons).
 
-    m_ExplorerPath = WindowsFolder() + L"\\explorer.exe";
+    explorerPath_ = WindowsFolder() + L"\\explorer.exe";
 
-    m_OwnDesk = static_cast<std::int16_t>(ReadDesktopNumber(m_CommandLine));
-    if (m_OwnDesk == 0) {
+    ownDesk_ = static_cast<std::int16_t>(ReadDesktopNumber(commandLine_));
+    if (ownDesk_ == 0) {
         WriteErrLog(L"Tarvel: Invalid or non-existent command line argument.");
         EndStart();
         return;
     }
 
-    m_TaskbarCreatedMsg = RegisterWindowMessageA("TaskbarCreated");
-    HookMessage(&m_Hook, hWnd(), m_TaskbarCreatedMsg);
-    HookMessage(&m_Hook, hWnd(), WM_COPYDATA);
+    taskbarCreatedMsg_ = RegisterWindowMessageA("TaskbarCreated");
+    HookMessage(&hook_, hWnd(), taskbarCreatedMsg_);
+    HookMessage(&hook_, hWnd(), WM_COPYDATA);
 
-    const std::wstring digit = std::to_wstring(m_OwnDesk);
+    const std::wstring digit = std::to_wstring(ownDesk_);
     SetCaption(L"Tarvel" + digit);
-    SetPropA(hWnd(), ("Velmora2_APP" + std::to_string(m_OwnDesk)).c_str(), reinterpret_cast<HANDLE>(1));
+    SetPropA(hWnd(), ("Velmora2_APP" + std::to_string(ownDesk_)).c_str(), reinterpret_cast<HANDLE>(1));
 
     InitEventNames();
     for (int i = 1; i <= kEventCount; ++i) {
         const std::string name = GetEventName(i);
-        m_EventHandles[static_cast<size_t>(i - 1)].reset(OpenEventA(EVENT_ALL_ACCESS, FALSE, name.c_str()));
-        if (!m_EventHandles[static_cast<size_t>(i - 1)]) {
+        eventHandles_[static_cast<size_t>(i - 1)].reset(OpenEventA(EVENT_ALL_ACCESS, FALSE, name.c_str()));
+        if (!eventHandles_[static_cast<size_t>(i - 1)]) {
             const DWORD error = GetLastError();
             WriteErrLog(L"Tarvel" + digit + L": Failed to open event " + std::wstring(name.begin(), name.end()) +
                         L" (" + GetAPIErrorText(error) + L")");
@@ -161,25 +161,25 @@ void mainW::Form_Load()
 
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    m_ThumbWidth = ThumbSizeFor(screenWidth);
-    m_ThumbHeight = ThumbSizeFor(screenHeight);
+    thumbWidth_ = ThumbSizeFor(screenWidth);
+    thumbHeight_ = ThumbSizeFor(screenHeight);
 
     for (int k = 1; k <= 4; ++k) {
         // Preview popup, not built yet: set-up C (the memory image of name label k).
-        Qel_memDC& thumb = m_ThumbDC[static_cast<size_t>(k - 1)];
-        thumb.Create(m_ThumbWidth, m_ThumbHeight);
-        GraphicsHelpers::FillSolidRect(thumb.hDC(), RECT{0, 0, m_ThumbWidth, m_ThumbHeight}, kWhite);
+        Qel_memDC& thumb = thumbDC_[static_cast<size_t>(k - 1)];
+        thumb.Create(thumbWidth_, thumbHeight_);
+        GraphicsHelpers::FillSolidRect(thumb.hDC(), RECT{0, 0, thumbWidth_, thumbHeight_}, kWhite);
     }
 
     // Preview popup, not built yet: ReadDesktopLabels (the four name labels).
 
     for (int k = 1; k <= 4; ++k)
-        m_Image1[static_cast<size_t>(k - 1)].reset(static_cast<HICON>(
+        image1_[static_cast<size_t>(k - 1)].reset(static_cast<HICON>(
             LoadImageW(forms::App::hInstance(), (L"DIGIT" + std::to_wstring(k)).c_str(), IMAGE_ICON, 32, 32, 0)));
 
     if (FindWindowA("Shell_TrayWnd", "")) {
         AddTrayIcon();
-    } else if (m_OwnDesk != 1) {
+    } else if (ownDesk_ != 1) {
         // A desktop of our own has no shell yet: start one. Its taskbar announces itself with
         // "TaskbarCreated", and the icon follows then.
         STARTUPINFOW si{};
@@ -187,8 +187,8 @@ void mainW::Form_Load()
         si.dwFlags = STARTF_USESHOWWINDOW;
         si.wShowWindow = SW_SHOWMINIMIZED;
         PROCESS_INFORMATION pi{};
-        std::wstring commandLine = L"\"" + m_ExplorerPath + L"\"";
-        if (CreateProcessW(m_ExplorerPath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+        std::wstring commandLine = L"\"" + explorerPath_ + L"\"";
+        if (CreateProcessW(explorerPath_.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                            nullptr, &si, &pi)) {
             UniqueHandle process(pi.hProcess);
             UniqueHandle thread(pi.hThread);
@@ -203,17 +203,17 @@ void mainW::Form_Load()
 void mainW::AddTrayIcon()
 {
     Qel_SysTray1.SetOwnerForm(hWnd());
-    Qel_SysTray1.SetIcon(m_Image1[static_cast<size_t>(m_OwnDesk - 1)].get());
+    Qel_SysTray1.SetIcon(image1_[static_cast<size_t>(ownDesk_ - 1)].get());
     Qel_SysTray1.SetToolTip(L"Velmora2");
     Qel_SysTray1.Add();
 }
 
 void mainW::Form_QueryUnload(int& /*cancel*/, int /*unloadMode*/)
 {
-    UnhookMessage(&m_Hook, hWnd(), WM_COPYDATA);
-    UnhookMessage(&m_Hook, hWnd(), m_TaskbarCreatedMsg);
+    UnhookMessage(&hook_, hWnd(), WM_COPYDATA);
+    UnhookMessage(&hook_, hWnd(), taskbarCreatedMsg_);
     // Preview popup, not built yet: release of the busy animation player, then the line painter.
-    for (UniqueHandle& handle : m_EventHandles)
+    for (UniqueHandle& handle : eventHandles_)
         handle.reset();
     // Preview popup, not built yet: unloading the backdrop form.
 }
@@ -241,7 +241,7 @@ int mainW::Hook::MsgResponse(UINT& /*CurrentMessage*/)
 
 LRESULT mainW::Hook::WindowProc(HWND hWnd, UINT iMsg, WPARAM wParam, LPARAM lParam)
 {
-    m_Form.ISubclass_WindowProc(hWnd, iMsg, wParam, lParam);
+    form_.ISubclass_WindowProc(hWnd, iMsg, wParam, lParam);
     return 0;
 }
 
@@ -249,7 +249,7 @@ void mainW::ISubclass_WindowProc(HWND window, UINT iMsg, WPARAM /*wParam*/, LPAR
 {
     if (window != hWnd())
         return;
-    if (iMsg == m_TaskbarCreatedMsg) {
+    if (iMsg == taskbarCreatedMsg_) {
         if (FindWindowA("Shell_TrayWnd", ""))
             AddTrayIcon();
         return;
@@ -272,12 +272,12 @@ void mainW::OnEventName(const std::string& name)
 {
     int k = 1;
     for (; k <= 12; ++k)
-        if (name == GetEventName(BlockEvent(m_OwnDesk, k)))
+        if (name == GetEventName(BlockEvent(ownDesk_, k)))
             break;
     if (k > 12)
         return;
     if (k <= 4) {
-        if (k == m_OwnDesk)
+        if (k == ownDesk_)
             MessageBeep(MB_OK);
         else
             GoToDesktop(k);
@@ -299,7 +299,7 @@ SIZE mainW::ThumbBoxSize(int /*k*/) const
 {
     // Preview popup, not built yet: the inner size of box Picture1(k). Its layout gives every
     // box the thumbnail size, so that size stands in for it.
-    return SIZE{m_ThumbWidth, m_ThumbHeight};
+    return SIZE{thumbWidth_, thumbHeight_};
 }
 
 void mainW::ShowPreviewPopup()
@@ -320,10 +320,10 @@ void mainW::GoToDesktop(int k)
     // "SwitchToDesktop" k, let messages run and publish the thumbnail made when the preview
     // opened, without a new capture. Until then the preview is never shown.
     modResize::CaptureScreen();
-    SetEvent(m_EventHandles[static_cast<size_t>(SwitchToDesktopEvent(k) - 1)].get());
+    SetEvent(eventHandles_[static_cast<size_t>(SwitchToDesktopEvent(k) - 1)].get());
     forms::DoEvents();
-    const SIZE box = ThumbBoxSize(m_OwnDesk);
-    modResize::DrawCaptureScaled(m_ThumbDC[static_cast<size_t>(m_OwnDesk - 1)].hDC(), box.cx, box.cy);
+    const SIZE box = ThumbBoxSize(ownDesk_);
+    modResize::DrawCaptureScaled(thumbDC_[static_cast<size_t>(ownDesk_ - 1)].hDC(), box.cx, box.cy);
     PutThumbnailOnClipboard();
     SignalOthersUpdate();
 }
@@ -331,8 +331,8 @@ void mainW::GoToDesktop(int k)
 void mainW::SignalOthersUpdate()
 {
     for (int i = 1; i <= 4; ++i)
-        if (i != m_OwnDesk)
-            SetEvent(m_EventHandles[static_cast<size_t>(BlockEvent(i, 4 + m_OwnDesk) - 1)].get());
+        if (i != ownDesk_)
+            SetEvent(eventHandles_[static_cast<size_t>(BlockEvent(i, 4 + ownDesk_) - 1)].get());
 }
 
 void mainW::PutThumbnailOnClipboard()
@@ -353,7 +353,7 @@ void mainW::PutThumbnailOnClipboard()
         std::memcpy(lock.get(), bits.data(), bits.size());
     }
     // The clipboard owns the block once it took it; a refused block is still ours.
-    if (!SetClipboardData(m_ThumbFormat, h))
+    if (!SetClipboardData(thumbFormat_, h))
         GlobalFree(h);
 }
 
@@ -364,9 +364,9 @@ void mainW::LoadThumbnailFromClipboard(int k)
     ClipboardOpen clipboard;
     if (!clipboard)
         return;
-    if (!IsClipboardFormatAvailable(m_ThumbFormat))
+    if (!IsClipboardFormatAvailable(thumbFormat_))
         return;
-    HANDLE h = GetClipboardData(m_ThumbFormat);
+    HANDLE h = GetClipboardData(thumbFormat_);
     if (!h)
         return;
     const SIZE_T n = GlobalSize(h);
@@ -384,12 +384,12 @@ void mainW::LoadThumbnailFromClipboard(int k)
         GlobalLockGuard lock(h);
         if (!lock.get())
             return;
-        m_ReceiveBits.assign(static_cast<const std::uint8_t*>(lock.get()),
+        receiveBits_.assign(static_cast<const std::uint8_t*>(lock.get()),
                              static_cast<const std::uint8_t*>(lock.get()) + needed);
     }
     BITMAPINFO bi = modResize::Header24(box.cx, box.cy);
-    SetDIBitsToDevice(m_ThumbDC[static_cast<size_t>(k - 1)].hDC(), 0, 0, static_cast<DWORD>(box.cx),
-                      static_cast<DWORD>(box.cy), 0, 0, 0, static_cast<UINT>(box.cy), m_ReceiveBits.data(), &bi,
+    SetDIBitsToDevice(thumbDC_[static_cast<size_t>(k - 1)].hDC(), 0, 0, static_cast<DWORD>(box.cx),
+                      static_cast<DWORD>(box.cy), 0, 0, 0, static_cast<UINT>(box.cy), receiveBits_.data(), &bi,
                       DIB_RGB_COLORS);
     // Preview popup, not built yet: DrawThumbFrame(k) and Picture1_Paint(k).
 }

@@ -35,12 +35,12 @@ public:
     static int ThumbSizeFor(int ScreenPixels);
 
     // True when start-up failed (refused command line or a missing event): the program ends.
-    bool StartFailed() const { return m_StartFailed; }
-    int OwnDesk() const { return m_OwnDesk; }
-    int ThumbWidth() const { return m_ThumbWidth; }
-    int ThumbHeight() const { return m_ThumbHeight; }
+    bool StartFailed() const { return startFailed_; }
+    int OwnDesk() const { return ownDesk_; }
+    int ThumbWidth() const { return thumbWidth_; }
+    int ThumbHeight() const { return thumbHeight_; }
     // Thumbnail image of desktop k (1 to 4).
-    const Qel_memDC& ThumbDC(int k) const { return m_ThumbDC[static_cast<size_t>(k - 1)]; }
+    const Qel_memDC& ThumbDC(int k) const { return thumbDC_[static_cast<size_t>(k - 1)]; }
     const Qel_SysTray& SysTray() const { return Qel_SysTray1; }
 
     // Asks the manager to switch to desktop k, then hands the own thumbnail to the others.
@@ -59,12 +59,12 @@ private:
     // The form's hook client for "TaskbarCreated" and WM_COPYDATA.
     class Hook : public ISubclass {
     public:
-        explicit Hook(mainW& form) : m_Form(form) {}
+        explicit Hook(mainW& form) : form_(form) {}
         int MsgResponse(UINT& CurrentMessage) override;
         LRESULT WindowProc(HWND hWnd, UINT iMsg, WPARAM wParam, LPARAM lParam) override;
 
     private:
-        mainW& m_Form;
+        mainW& form_;
     };
 
     void ISubclass_WindowProc(HWND hWnd, UINT iMsg, WPARAM wParam, LPARAM lParam);
@@ -76,24 +76,24 @@ private:
     void ShowPreviewPopup();
     void Qel_SysTray1_MouseDown(int Button);
 
-    std::wstring m_CommandLine;
-    Hook m_Hook;
-    bool m_StartFailed = false;
+    std::wstring commandLine_;
+    Hook hook_;
+    bool startFailed_ = false;
 
-    UINT m_TaskbarCreatedMsg = 0;
-    std::wstring m_ExplorerPath;
-    std::int16_t m_OwnDesk = 0;
-    UINT m_ThumbFormat = 0;
-    std::array<UniqueHandle, 54> m_EventHandles;
-    std::array<Qel_memDC, 4> m_ThumbDC;
-    int m_ThumbWidth = 0;
-    int m_ThumbHeight = 0;
+    UINT taskbarCreatedMsg_ = 0;
+    std::wstring explorerPath_;
+    std::int16_t ownDesk_ = 0;
+    UINT thumbFormat_ = 0;
+    std::array<UniqueHandle, 54> eventHandles_;
+    std::array<Qel_memDC, 4> thumbDC_;
+    int thumbWidth_ = 0;
+    int thumbHeight_ = 0;
 
     // Image1(0..3): the tray icons of desktops 1 to 4.
-    std::array<UniqueIcon, 4> m_Image1;
+    std::array<UniqueIcon, 4> image1_;
     Qel_SysTray Qel_SysTray1;
 
     // Thumbnails that arrive from other switchers land here, never in the own thumbnail's
     // rows, so a later publish always sends the own desktop's picture.
-    std::vector<std::uint8_t> m_ReceiveBits;
+    std::vector<std::uint8_t> receiveBits_;
 };

@@ -13,19 +13,19 @@ namespace {
 // A window's whole-window DC from GetWindowDC, given back when it goes.
 class WholeWindowDC {
 public:
-    explicit WholeWindowDC(HWND window) : m_Window(window), m_DC(GetWindowDC(window)) {}
+    explicit WholeWindowDC(HWND window) : window_(window), dc_(GetWindowDC(window)) {}
     ~WholeWindowDC()
     {
-        if (m_DC)
-            ReleaseDC(m_Window, m_DC);
+        if (dc_)
+            ReleaseDC(window_, dc_);
     }
     WholeWindowDC(const WholeWindowDC&) = delete;
     WholeWindowDC& operator=(const WholeWindowDC&) = delete;
-    HDC get() const { return m_DC; }
+    HDC get() const { return dc_; }
 
 private:
-    HWND m_Window;
-    HDC m_DC;
+    HWND window_;
+    HDC dc_;
 };
 
 // One capture in flight: its memory context, the DIB section selected into it and the bitmap

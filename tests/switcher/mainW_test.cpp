@@ -67,23 +67,23 @@ public:
     {
         InitEventNames();
         for (int i = 1; i <= count; ++i)
-            m_Events[static_cast<size_t>(i - 1)].reset(CreateEventA(nullptr, FALSE, FALSE, GetEventName(i).c_str()));
+            events_[static_cast<size_t>(i - 1)].reset(CreateEventA(nullptr, FALSE, FALSE, GetEventName(i).c_str()));
     }
-    bool AlreadyExisted() const { return m_AlreadyExisted; }
+    bool AlreadyExisted() const { return alreadyExisted_; }
     // Numbers of the events set since the last look (looking resets them).
     std::set<int> Signalled()
     {
         std::set<int> set;
         for (int i = 1; i <= kEventCount; ++i)
-            if (m_Events[static_cast<size_t>(i - 1)] &&
-                WaitForSingleObject(m_Events[static_cast<size_t>(i - 1)].get(), 0) == WAIT_OBJECT_0)
+            if (events_[static_cast<size_t>(i - 1)] &&
+                WaitForSingleObject(events_[static_cast<size_t>(i - 1)].get(), 0) == WAIT_OBJECT_0)
                 set.insert(i);
         return set;
     }
 
 private:
-    std::array<UniqueHandle, kEventCount> m_Events;
-    bool m_AlreadyExisted = false;
+    std::array<UniqueHandle, kEventCount> events_;
+    bool alreadyExisted_ = false;
 };
 
 bool EventsExistElsewhere()
