@@ -20,4 +20,4 @@ cleanup() {
 trap cleanup EXIT
 xvfb_start 1920x1080x24
 
-ctest --test-dir "$build" -j"$(nproc)" --output-on-failure --timeout 900 "$@"
+ctest --test-dir "$build" -j"${JOBS:-$(nproc)}" --output-on-failure --timeout 900 "$@"
