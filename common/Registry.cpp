@@ -85,6 +85,9 @@ bool ReadRegValue(HKEY rootKey, const std::wstring& subKey, const std::wstring& 
                                 reinterpret_cast<BYTE*>(&raw), &got);
         if (rc != ERROR_SUCCESS)
             return Fail(rc);
+        // A shorter value holds no 32-bit number: reading it as one would invent the rest.
+        if (got != sizeof raw)
+            return Fail(ERROR_INVALID_DATA);
         const auto value = static_cast<std::int32_t>(raw);
         result = type == REG_DWORD ? value : SwapDWordBytes(value);
         return true;

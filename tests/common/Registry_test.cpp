@@ -113,6 +113,10 @@ TEST_F(RegistryTest, FailuresSetTheLastErrorAndLeaveTheResult)
     Put(L"Text", REG_SZ, text, sizeof text);
     const wchar_t expand[] = L"x";
     Put(L"Expand", REG_EXPAND_SZ, expand, sizeof expand);
+    const unsigned char two[2] = {65, 0};
+    Put(L"Short", REG_DWORD, two, sizeof two);
+    const unsigned char eight[8] = {65};
+    Put(L"Long", REG_DWORD, eight, sizeof eight);
 
     struct Case {
         const wchar_t* subKey;  // nullptr: the scratch key
@@ -125,6 +129,8 @@ TEST_F(RegistryTest, FailuresSetTheLastErrorAndLeaveTheResult)
         {L"Software\\VelmoraTests\\no such key", L"Text", REG_SZ, GetAPIErrorText(ERROR_FILE_NOT_FOUND)},
         {nullptr, L"Text", REG_DWORD, L"Registry data type was 1instead of the requested 4"},
         {nullptr, L"Expand", REG_SZ, L"Registry data type was 2instead of the requested 1"},
+        {nullptr, L"Short", REG_DWORD, GetAPIErrorText(ERROR_INVALID_DATA)},
+        {nullptr, L"Long", REG_DWORD, GetAPIErrorText(ERROR_MORE_DATA)},
     };
     ASSERT_FALSE(GetAPIErrorText(ERROR_FILE_NOT_FOUND).empty());
     for (const Case& c : cases) {
