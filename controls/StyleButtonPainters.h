@@ -11,7 +11,8 @@
 #include <functional>
 #include <optional>
 
-enum ButtonStyle : std::int32_t {
+// Plural type names, so the button's getters ButtonStyle() and ColorScheme() hide nothing.
+enum ButtonStyles : std::int32_t {
     StyleStandard = 0,
     StyleFlat = 1,
     StyleRoundedScheme = 2,
@@ -28,7 +29,7 @@ enum ButtonStyle : std::int32_t {
     StyleThemed = 13,
 };
 
-enum ColorScheme : std::int32_t {
+enum ColorSchemes : std::int32_t {
     SchemeBlue = 0,
     SchemeOlive = 1,
     SchemeSilver = 2,
