@@ -1,5 +1,7 @@
 #include "controls/GraphicsHelpers.h"
 
+#include "controls/StyleButtonDraw.h"
+
 #include <memory>
 #include <type_traits>
 
@@ -31,6 +33,12 @@ void FillSolidRect(HDC hDC, const RECT& Rect, COLORREF Color)
     std::unique_ptr<std::remove_pointer_t<HBRUSH>, BrushDeleter> brush(CreateSolidBrush(Color));
     if (brush)
         FillRect(hDC, &Rect, brush.get());
+}
+
+void DrawGradientRect(HDC hDC, int X, int Y, int Width, int Height, COLORREF Color1, COLORREF Color2,
+                      int Direction)
+{
+    StyleButtonDraw::DrawGradient(hDC, X, Y, Width, Height, Color2, Color1, Direction);
 }
 
 } // namespace GraphicsHelpers

@@ -20,4 +20,10 @@ void BlitCopy(HDC DestDC, int X, int Y, int Width, int Height, HDC SrcDC, int Sr
 // Fills with a brush made and deleted within the call.
 void FillSolidRect(HDC hDC, const RECT& Rect, COLORREF Color);
 
+// A linear gradient over the rectangle with Color2 at its start (left, top, top left or bottom
+// left for Direction 0 to 3) and Color1 at its end: the style button's DrawGradient with the
+// colours the other way round.
+void DrawGradientRect(HDC hDC, int X, int Y, int Width, int Height, COLORREF Color1, COLORREF Color2,
+                      int Direction);
+
 } // namespace GraphicsHelpers
