@@ -4,98 +4,9 @@
 #include "imaging/formats/cGIFparser.h"
 
 #include "imaging/core/cAlphaImage.h"
+#include "imaging/formats/modGIFlzw.h"
 
 #include <cstring>
-
-namespace {
-
-// Decodes GIF LZW data into one palette index per pixel. Broken or missing codes end the
-// decoding; pixels not reached keep index 0.
-void DecodeLZW(const std::vector<uint8_t>& data, int minCodeSize, std::vector<uint8_t>& out)
-{
-    constexpr int kMaxCodes = 4096;
-    uint16_t prefix[kMaxCodes];
-    uint8_t suffix[kMaxCodes];
-    uint8_t firstChar[kMaxCodes];
-    uint16_t length[kMaxCodes];
-    const int clearCode = 1 << minCodeSize;
-    const int endCode = clearCode + 1;
-    for (int i = 0; i < clearCode; ++i) {
-        prefix[i] = 0;
-        suffix[i] = firstChar[i] = static_cast<uint8_t>(i);
-        length[i] = 1;
-    }
-
-    int codeSize = minCodeSize + 1;
-    int nextCode = clearCode + 2;
-    int prev = -1;
-    uint32_t bitBuffer = 0;
-    int bitCount = 0;
-    size_t in = 0;
-    size_t outPos = 0;
-    const size_t total = out.size();
-
-    while (outPos < total) {
-        while (bitCount < codeSize && in < data.size()) {
-            bitBuffer |= static_cast<uint32_t>(data[in++]) << bitCount;
-            bitCount += 8;
-        }
-        if (bitCount < codeSize)
-            break;
-        int code = static_cast<int>(bitBuffer & ((1u << codeSize) - 1));
-        bitBuffer >>= codeSize;
-        bitCount -= codeSize;
-
-        if (code == clearCode) {
-            codeSize = minCodeSize + 1;
-            nextCode = clearCode + 2;
-            prev = -1;
-            continue;
-        }
-        if (code == endCode)
-            break;
-        if (prev < 0) {
-            if (code >= clearCode)
-                break;
-            out[outPos++] = static_cast<uint8_t>(code);
-            prev = code;
-            continue;
-        }
-
-        int emit = code;
-        uint8_t newFirst;
-        if (code < nextCode) {
-            newFirst = firstChar[code];
-        } else if (code == nextCode && nextCode < kMaxCodes) {
-            newFirst = firstChar[prev];
-        } else {
-            break;
-        }
-        if (nextCode < kMaxCodes) {
-            prefix[nextCode] = static_cast<uint16_t>(prev);
-            suffix[nextCode] = newFirst;
-            firstChar[nextCode] = firstChar[prev];
-            length[nextCode] = static_cast<uint16_t>(length[prev] + 1);
-            ++nextCode;
-            if (nextCode == (1 << codeSize) && codeSize < 12)
-                ++codeSize;
-        }
-        // Write the string of `emit` backwards from its end; cut at the end of the image.
-        size_t len = length[emit];
-        size_t end = outPos + len;
-        for (int c = emit; ; c = prefix[c]) {
-            --end;
-            if (end < total)
-                out[end] = suffix[c];
-            if (length[c] == 1)
-                break;
-        }
-        outPos += len;
-        prev = code;
-    }
-}
-
-} // namespace
 
 bool cGIFparser::LoadStream(std::vector<uint8_t>& inStream, cAlphaImage& cHost, int32_t streamOffset,
                             int32_t streamLength)
@@ -219,7 +130,7 @@ bool cGIFparser::RenderFirstImage(const ReaderWindow& src, const FirstImage& img
         !cHost.InitializeDIB(width, height))
         return true;  // a GIF, but its picture cannot be created
     std::vector<uint8_t> indices(static_cast<size_t>(width) * height, 0);
-    DecodeLZW(data, minCodeSize, indices);
+    DecodeGifLzw(data.data(), data.size(), minCodeSize, indices.data(), indices.size());
 
     uint32_t colors[256];
     for (int i = 0; i < 256; ++i) {
@@ -234,26 +145,14 @@ bool cGIFparser::RenderFirstImage(const ReaderWindow& src, const FirstImage& img
     if (img.transparentIndex >= 0)
         colors[img.transparentIndex] = 0;
 
-    // Stored row k is image row `row` (top first); interlaced files store rows in four passes.
-    static const int passStart[4] = {0, 4, 2, 1};
-    static const int passStep[4] = {8, 8, 4, 2};
-    int pass = 0;
-    int row = 0;
+    // Stored row k is an image row (top first); interlaced files store rows in four passes.
     const uint8_t* idx = indices.data();
     for (int k = 0; k < height; ++k, idx += width) {
+        const int row = GifImageRow(k, height, interlaced);
         uint32_t* dst = reinterpret_cast<uint32_t*>(cHost.BitsPointer() +
                                                     static_cast<size_t>(height - 1 - row) * cHost.scanWidth());
         for (int x = 0; x < width; ++x)
             dst[x] = colors[idx[x]];
-        if (!interlaced) {
-            ++row;
-        } else {
-            row += passStep[pass];
-            while (row >= height && pass < 3) {
-                ++pass;
-                row = passStart[pass];
-            }
-        }
     }
     cHost.SetAlpha(img.transparentIndex >= 0 ? cAlphaImage::alphaBinary : cAlphaImage::alphaOpaque);
     cHost.SetImageType(cAlphaImage::srcGIF);
