@@ -47,6 +47,13 @@ bool ReadShort(const wchar_t* valueName, short& out)
     return true;
 }
 
+// A key whose registration was lost behind the manager's back ("not registered") is as good
+// as given back: treating it as a failure would keep it from ever taking a new pair.
+bool GiveBackHotKey(HWND window, int id)
+{
+    return UnregisterHotKey(window, id) || GetLastError() == ERROR_HOTKEY_NOT_REGISTERED;
+}
+
 }  // namespace
 
 void ShowErrLog()
@@ -86,6 +93,7 @@ void frmVL::Form_Load()
     SetIcon(window, L"AAA", true);
     SetPropA(window, "Velmora2_APP5", reinterpret_cast<HANDLE>(1));
     if (!HookMessages()) {
+        startFailed_ = true;
         ShowErrLog();
         Unload();
         return;
@@ -106,6 +114,7 @@ void frmVL::Form_Load()
     desk4_ = std::make_unique<cDesktop>();
 
     if (!BringUpDesktops()) {
+        startFailed_ = true;
         ShowErrLog();
         Unload();
         return;
@@ -244,7 +253,7 @@ void frmVL::UnregisterHotKeys()
     for (int id = 1; id <= kHotKeyCount; ++id) {
         if (registered_[id] == 0)
             continue;
-        if (!UnregisterHotKey(hWnd(), id)) {
+        if (!GiveBackHotKey(hWnd(), id)) {
             WriteErrLog(L"Velmora: Failed to unregister the following hotkey: " +
                         HotKeyText(modifiers_[id], keys_[id]));
             failed = true;
@@ -267,7 +276,7 @@ void frmVL::ReloadHotKeys()
     for (int id = 1; id <= kHotKeyCount; ++id) {
         if (!changed[id] || registered_[id] == 0)
             continue;
-        if (UnregisterHotKey(hWnd(), id)) {
+        if (GiveBackHotKey(hWnd(), id)) {
             registered_[id] = 0;
         } else {
             // The old key stays registered, so the tables keep describing it; a later

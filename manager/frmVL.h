@@ -44,6 +44,9 @@ public:
     // Creates the 54 events (start-up step); false after logging the first that failed.
     bool CreateEvents();
 
+    // True when start-up failed and the window unloaded itself; the program then ends with a
+    // non-zero code.
+    bool StartFailed() const { return startFailed_; }
     short CurDesktop() const { return curDesktop_; }
     short PrevDesktop() const { return prevDesktop_; }
     short HotKey(int id) const { return keys_[id]; }
@@ -76,4 +79,5 @@ private:
     std::array<short, kHotKeyCount + 1> modifiers_{};
     std::array<std::int32_t, kHotKeyCount + 1> registered_{};
     bool hooked_ = false;
+    bool startFailed_ = false;
 };

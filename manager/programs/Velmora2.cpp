@@ -9,5 +9,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     frmVL form;
     if (!form.LoadManager())
         return 1;
-    return forms::RunMessageLoop();
+    const int exitCode = forms::RunMessageLoop();
+    return form.StartFailed() ? 1 : exitCode;
 }

@@ -247,30 +247,27 @@ TEST_F(ManagerWindow, ReadRegReregistersOnlyTheChangedPairs)
     EXPECT_EQ(NewLog().find("Velmora"), std::string::npos) << NewLog();
 }
 
-TEST_F(ManagerWindow, AKeyThatCannotBeUnregisteredKeepsItsOldPairUntilALaterReload)
+TEST_F(ManagerWindow, AKeyLostBehindTheManagersBackTakesItsNewPairAndIsNoFailure)
 {
     form_.LoadHotKeys();
     form_.RegisterHotKeys();
-    // Hot key 3 is gone behind the manager's back, so unregistering it fails.
+    // Hot keys 3 and 5 are gone behind the manager's back: unregistering them answers
+    // "not registered".
     ASSERT_TRUE(UnregisterHotKey(form_.hWnd(), 3));
+    ASSERT_TRUE(UnregisterHotKey(form_.hWnd(), 5));
     WriteDword(L"Desktop3Key", VK_F11);
     WriteDword(L"Desktop3KeyMod", MOD_ALT | MOD_CONTROL);
     form_.ReloadHotKeys();
-    const std::string line =
-        WideToAnsi(L"Velmora: Failed to unregister the following hotkey: 3 + " + VirtualKeyName(99) + L"\r\n");
-    EXPECT_NE(NewLog().find(line), std::string::npos) << NewLog();
-    // The tables still name the key the manager believes it holds, not the new one.
-    EXPECT_EQ(form_.HotKey(3), 99);
+    EXPECT_EQ(form_.HotKey(3), VK_F11);
     EXPECT_NE(form_.HotKeyRegistered(3), 0);
     HotKeyOwner probe;
-    EXPECT_TRUE(probe.Free(MOD_ALT | MOD_CONTROL, VK_F11)) << "the new key must not be registered";
-
-    // Once the old key can be given back, the next reload still sees the change.
-    ASSERT_TRUE(RegisterHotKey(form_.hWnd(), 3, MOD_ALT | MOD_CONTROL, 99));
-    form_.ReloadHotKeys();
-    EXPECT_EQ(form_.HotKey(3), VK_F11);
-    EXPECT_FALSE(probe.Free(MOD_ALT | MOD_CONTROL, VK_F11));
+    EXPECT_FALSE(probe.Free(MOD_ALT | MOD_CONTROL, VK_F11)) << "the new pair must be registered";
     EXPECT_TRUE(probe.Free(MOD_ALT | MOD_CONTROL, 99));
+
+    // Giving back every key at the end does not report the one that was already gone.
+    form_.UnregisterHotKeys();
+    EXPECT_EQ(NewLog().find("Failed to unregister"), std::string::npos) << NewLog();
+    EXPECT_TRUE(probe.Free(MOD_ALT | MOD_CONTROL, VK_F11));
 }
 
 TEST_F(ManagerWindow, ANewPairHeldElsewhereIsLoggedAndLeftUnregistered)

@@ -401,6 +401,7 @@ TEST_P(ManagerStartFailure, AMissingProgramFailsStartUpWithTheSystemsReason)
     ASSERT_TRUE(DeleteFileW((folder_ + L"\\" + GetParam()).c_str()));
     StartManager(false);
     ASSERT_TRUE(Ended(manager_, 20000)) << "the manager must unload after a failed start";
+    EXPECT_NE(ExitCode(manager_), 0u) << "a failed start ended as a success";
     const std::string expected = WideToAnsi(L"Velmora: cDesktop: " + GetAPIErrorText(ERROR_FILE_NOT_FOUND) + L"\r\n");
     EXPECT_NE(NewLog().find(expected), std::string::npos) << NewLog();
     EXPECT_TRUE(PumpUntil([&] { return ViewerMarks().size() == 1; }, 5000));
@@ -430,6 +431,7 @@ TEST_F(ManagerSystem, AnEventThatCannotBeCreatedEndsTheManagerAtOnce)
 
     StartManager(false);
     ASSERT_TRUE(Ended(manager_, 20000));
+    EXPECT_NE(ExitCode(manager_), 0u);
     const std::string expected =
         WideToAnsi(L"Velmora: Failed to create event " + AnsiToWide(taken) + L" (" + GetAPIErrorText(reason) + L")\r\n");
     EXPECT_NE(NewLog().find(expected), std::string::npos) << NewLog();
