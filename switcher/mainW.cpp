@@ -2,11 +2,16 @@
 
 #include "common/ErrLog.h"
 #include "common/EventNames.h"
+#include "common/NumberedError.h"
 #include "common/WinAPIError.h"
 #include "controls/GraphicsHelpers.h"
 #include "forms/App.h"
 #include "forms/Conversion.h"
+#include "common/CompDefaultPrefs.h"
+#include "common/DefPrefsHandles.h"
+#include "common/Registry.h"
 #include "forms/DoEvents.h"
+#include "switcher/Transparent.h"
 #include "switcher/modResize.h"
 
 #include <cstring>
@@ -17,6 +22,18 @@ namespace {
 constexpr UINT kMsgUnload = WM_APP + 1;
 
 constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kOwnFrame = 0x0000FF;
+constexpr COLORREF kOtherFrame = 0x808080;
+// Design sizes: the bar that holds the two buttons, and a label before its text sizes it.
+constexpr int kBarWidth = 449;
+constexpr int kBarHeight = 57;
+constexpr int kLabelDesignWidth = 120;
+constexpr int kLabelDesignHeight = 25;
+// Gap between the boxes and the screen's edges, and between the boxes.
+constexpr int kGap = 70;
+// Space a label leaves around its text.
+constexpr int kLabelMargin = 6;
+const wchar_t kSettingsKey[] = L"Software\\Velmora";
 constexpr wchar_t kThumbFormatName[] = L"qelware_velmora2";
 
 // Event numbers in the system's table.
@@ -64,9 +81,14 @@ private:
 
 } // namespace
 
-mainW::mainW(std::wstring CommandLine) : commandLine_(std::move(CommandLine)), hook_(*this)
+mainW::mainW(std::wstring CommandLine) : commandLine_(std::move(CommandLine)), hook_(*this), formBg_(*this)
 {
     Qel_SysTray1.MouseDown = [this](int Button) { Qel_SysTray1_MouseDown(Button); };
+    for (int k = 1; k <= 4; ++k) {
+        picture1_[static_cast<size_t>(k - 1)].Paint = [this, k] { Picture1_Paint(k); };
+        picture1_[static_cast<size_t>(k - 1)].Click = [this, k] { Picture1_Click(k); };
+        deskName_[static_cast<size_t>(k - 1)].Paint = [this, k] { DeskName_Paint(k); };
+    }
 }
 
 mainW::~mainW()
@@ -81,14 +103,7 @@ mainW::~mainW()
 
 bool mainW::LoadForm()
 {
-    forms::FormStyle style;
-    style.style = WS_POPUP;
-    style.exStyle = WS_EX_TOOLWINDOW;
-    style.x = 0;
-    style.y = 0;
-    style.width = GetSystemMetrics(SM_CXSCREEN);
-    style.height = GetSystemMetrics(SM_CYSCREEN);
-    return Load(L"Tarvel", style);
+    return Load(L"Tarvel", FormBg::ScreenStyle());
 }
 
 int mainW::ReadDesktopNumber(const std::wstring& CommandLine)
@@ -117,13 +132,24 @@ int mainW::ThumbSizeFor(int ScreenPixels)
 
 void mainW::EndStart()
 {
-    // Preview popup, not built yet: release of its line painter and busy animation player.
     startFailed_ = true;
+}
+
+void mainW::CreateControls()
+{
+    // The design: boxes and labels get their places from the layout; every label has the
+    // same design size until its text sizes it.
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    for (int k = 1; k <= 4; ++k) {
+        picture1_[static_cast<size_t>(k - 1)].Create(hWnd(), 0, 0, 320, 240, kWhite);
+        deskName_[static_cast<size_t>(k - 1)].Create(hWnd(), 0, 0, kLabelDesignWidth, kLabelDesignHeight, kWhite);
+    }
+    picBottom_.Create(hWnd(), 0, 0, kBarWidth, kBarHeight, face);
 }
 
 void mainW::Form_Load()
 {
-    // Preview popup, not built yet: set-up A (its line painter and busy animation player).
+    CreateControls();
 
     thumbFormat_ = RegisterClipboardFormatW(kThumbFormatName);
 
@@ -138,11 +164,18 @@ void mainW::Form_Load()
         return;
     }
 
-    taskbarCreatedMsg_ = RegisterWindowMessageA("TaskbarCreated");
-    HookMessage(&hook_, hWnd(), taskbarCreatedMsg_);
-    HookMessage(&hook_, hWnd(), WM_COPYDATA);
-
     const std::wstring digit = std::to_wstring(ownDesk_);
+    taskbarCreatedMsg_ = RegisterWindowMessageA("TaskbarCreated");
+    try {
+        HookMessage(&hook_, hWnd(), taskbarCreatedMsg_);
+        HookMessage(&hook_, hWnd(), WM_COPYDATA);
+    } catch (const NumberedError& e) {
+        // Without its hooks the switcher would hear no event: a start-up failure like any other.
+        WriteErrLog(L"Tarvel" + digit + L": " + e.Description());
+        EndStart();
+        return;
+    }
+
     SetCaption(L"Tarvel" + digit);
     SetPropA(hWnd(), ("Velmora2_APP" + std::to_string(ownDesk_)).c_str(), reinterpret_cast<HANDLE>(1));
 
@@ -165,13 +198,16 @@ void mainW::Form_Load()
     thumbHeight_ = ThumbSizeFor(screenHeight);
 
     for (int k = 1; k <= 4; ++k) {
-        // Preview popup, not built yet: set-up C (the memory image of name label k).
+        Qel_memDC& label = labelDC_[static_cast<size_t>(k - 1)];
+        label.Create(deskName_[0].ScaleWidth(), deskName_[0].ScaleHeight());
+        label.MaskTransparentSet(true);
+        label.FontSet(GetDefaultFontHandle(kFontMenu));
         Qel_memDC& thumb = thumbDC_[static_cast<size_t>(k - 1)];
         thumb.Create(thumbWidth_, thumbHeight_);
         GraphicsHelpers::FillSolidRect(thumb.hDC(), RECT{0, 0, thumbWidth_, thumbHeight_}, kWhite);
     }
 
-    // Preview popup, not built yet: ReadDesktopLabels (the four name labels).
+    ReadDesktopLabels();
 
     for (int k = 1; k <= 4; ++k)
         image1_[static_cast<size_t>(k - 1)].reset(static_cast<HICON>(
@@ -195,9 +231,10 @@ void mainW::Form_Load()
         }
     }
 
+    laidOut_ = true;
     SetWindowPos(hWnd(), nullptr, 0, 0, screenWidth, screenHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-
-    // Preview popup, not built yet: set-up D (loading the busy animation).
+    // The window was made at the screen's size, so the move alone may not change it.
+    Form_Resize();
 }
 
 void mainW::AddTrayIcon()
@@ -208,14 +245,15 @@ void mainW::AddTrayIcon()
     Qel_SysTray1.Add();
 }
 
-void mainW::Form_QueryUnload(int& /*cancel*/, int /*unloadMode*/)
+void mainW::Form_Unload(int& /*cancel*/)
 {
+    // Not in Form_QueryUnload: a log-off that another program cancels asks that too, and the
+    // switcher must keep hearing its events afterwards.
     UnhookMessage(&hook_, hWnd(), WM_COPYDATA);
     UnhookMessage(&hook_, hWnd(), taskbarCreatedMsg_);
-    // Preview popup, not built yet: release of the busy animation player, then the line painter.
     for (UniqueHandle& handle : eventHandles_)
         handle.reset();
-    // Preview popup, not built yet: unloading the backdrop form.
+    formBg_.Unload();
 }
 
 LRESULT mainW::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -223,6 +261,20 @@ LRESULT mainW::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     switch (msg) {
     case kMsgUnload:
         Unload(forms::vbFormCode);
+        return 0;
+    case WM_SIZE:
+        if (laidOut_)
+            Form_Resize();
+        break;
+    case WM_DISPLAYCHANGE:
+        // The form always covers the screen, whatever its size.
+        SetWindowPos(hWnd(), nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        break;
+    case WM_ENDSESSION:
+        // The session really ends now; a cancelled log-off leaves the switcher as it was.
+        if (wParam)
+            Unload(forms::vbAppWindows);
         return 0;
     case WM_DESTROY:
         // The tray control ends with the form, and its icon with it.
@@ -284,27 +336,27 @@ void mainW::OnEventName(const std::string& name)
     } else if (k <= 8) {
         LoadThumbnailFromClipboard(k - 4);
     } else if (k == 9) {
-        // Preview popup, not built yet: ReadDesktopLabels, DrawDeskName 1 to 4 and
-        // ShapeFormToPictures.
+        ReadDesktopLabels();
+        for (int d = 1; d <= 4; ++d)
+            DrawDeskName(d);
+        Transparent::ShapeFormToPictures(hWnd());
     } else if (k == 10) {
         PostMessageW(hWnd(), kMsgUnload, 0, 0);
     } else if (k == 11) {
-        // Preview popup, not built yet: ShowPreviewPopup when the backdrop is hidden, else
-        // hiding the backdrop and the form.
+        if (!IsWindowVisible(formBg_.hWnd())) {
+            ShowPreviewPopup();
+        } else {
+            formBg_.Hide();
+            Hide();
+        }
     }
     // k = 12: nothing.
 }
 
-SIZE mainW::ThumbBoxSize(int /*k*/) const
+SIZE mainW::ThumbBoxSize(int k) const
 {
-    // Preview popup, not built yet: the inner size of box Picture1(k). Its layout gives every
-    // box the thumbnail size, so that size stands in for it.
-    return SIZE{thumbWidth_, thumbHeight_};
-}
-
-void mainW::ShowPreviewPopup()
-{
-    // Preview popup, not built yet: capture, show backdrop and form, scale the own thumbnail.
+    const forms::PictureBox& box = picture1_[static_cast<size_t>(k - 1)];
+    return SIZE{box.ScaleWidth(), box.ScaleHeight()};
 }
 
 void mainW::Qel_SysTray1_MouseDown(int /*Button*/)
@@ -316,16 +368,25 @@ void mainW::GoToDesktop(int k)
 {
     if (k < 1 || k > 4)
         return;
-    // Preview popup, not built yet: with the preview shown, hide form and backdrop, set
-    // "SwitchToDesktop" k, let messages run and publish the thumbnail made when the preview
-    // opened, without a new capture. Until then the preview is never shown.
-    modResize::CaptureScreen();
-    SetEvent(eventHandles_[static_cast<size_t>(SwitchToDesktopEvent(k) - 1)].get());
-    forms::DoEvents();
-    const SIZE box = ThumbBoxSize(ownDesk_);
-    modResize::DrawCaptureScaled(thumbDC_[static_cast<size_t>(ownDesk_ - 1)].hDC(), box.cx, box.cy);
-    PutThumbnailOnClipboard();
-    SignalOthersUpdate();
+    HANDLE switchTo = eventHandles_[static_cast<size_t>(SwitchToDesktopEvent(k) - 1)].get();
+    if (IsWindowVisible(hWnd())) {
+        // The thumbnail made when the preview opened is the one published: no new capture.
+        Hide();
+        if (IsWindowVisible(formBg_.hWnd()))
+            formBg_.Hide();
+        SetEvent(switchTo);
+        forms::DoEvents();
+    } else {
+        modResize::CaptureScreen();
+        SetEvent(switchTo);
+        forms::DoEvents();
+        const SIZE box = ThumbBoxSize(ownDesk_);
+        modResize::DrawCaptureScaled(thumbDC_[static_cast<size_t>(ownDesk_ - 1)].hDC(), box.cx, box.cy);
+    }
+    // The others read whatever block the clipboard holds: signalled without a fresh one, they
+    // would show another desktop's picture as this one's.
+    if (PutThumbnailOnClipboard())
+        SignalOthersUpdate();
 }
 
 void mainW::SignalOthersUpdate()
@@ -335,26 +396,29 @@ void mainW::SignalOthersUpdate()
             SetEvent(eventHandles_[static_cast<size_t>(BlockEvent(i, 4 + ownDesk_) - 1)].get());
 }
 
-void mainW::PutThumbnailOnClipboard()
+bool mainW::PutThumbnailOnClipboard()
 {
     const std::vector<std::uint8_t>& bits = modResize::ThumbBits();
     ClipboardOpen clipboard;
     if (!clipboard || bits.empty())
-        return;
+        return false;
     HGLOBAL h = GlobalAlloc(GMEM_FIXED, bits.size());
     if (!h)
-        return;
+        return false;
     {
         GlobalLockGuard lock(h);
         if (!lock.get()) {
             GlobalFree(h);
-            return;
+            return false;
         }
         std::memcpy(lock.get(), bits.data(), bits.size());
     }
     // The clipboard owns the block once it took it; a refused block is still ours.
-    if (!SetClipboardData(thumbFormat_, h))
+    if (!SetClipboardData(thumbFormat_, h)) {
         GlobalFree(h);
+        return false;
+    }
+    return true;
 }
 
 void mainW::LoadThumbnailFromClipboard(int k)
@@ -391,5 +455,197 @@ void mainW::LoadThumbnailFromClipboard(int k)
     SetDIBitsToDevice(thumbDC_[static_cast<size_t>(k - 1)].hDC(), 0, 0, static_cast<DWORD>(box.cx),
                       static_cast<DWORD>(box.cy), 0, 0, 0, static_cast<UINT>(box.cy), receiveBits_.data(), &bi,
                       DIB_RGB_COLORS);
-    // Preview popup, not built yet: DrawThumbFrame(k) and Picture1_Paint(k).
+    DrawThumbFrame(k);
+    Picture1_Paint(k);
+}
+
+// ---------------------------------------------------------------------------------------
+// The preview
+
+COLORREF mainW::FrameColor(int k) const
+{
+    return k == ownDesk_ ? kOwnFrame : kOtherFrame;
+}
+
+namespace {
+
+// The default virtual key of desktop k's hot key (numeric pad 1 to 4).
+constexpr int kDefaultDesktopKey[4] = {97, 98, 99, 100};
+
+bool ReadNumber(const std::wstring& valueName, int& out)
+{
+    RegValue value;
+    if (!ReadRegValue(HKEY_CURRENT_USER, kSettingsKey, valueName, REG_DWORD, value))
+        return false;
+    const auto* number = std::get_if<std::int32_t>(&value);
+    // A key beyond 16 bits names no key: it counts as unreadable.
+    if (!number || *number < INT16_MIN || *number > INT16_MAX)
+        return false;
+    out = *number;
+    return true;
+}
+
+} // namespace
+
+void mainW::ReadDesktopLabels()
+{
+    for (int k = 1; k <= 4; ++k) {
+        const std::wstring digit = std::to_wstring(k);
+        std::wstring name = L"Desktop " + digit;
+        RegValue stored;
+        if (ReadRegValue(HKEY_CURRENT_USER, kSettingsKey, L"Desktop" + digit + L"Name", REG_SZ, stored))
+            if (const auto* text = std::get_if<std::wstring>(&stored))
+                // The settings program stores a NUL behind the name; it is no part of it.
+                name = text->substr(0, text->find(L'\0'));
+        std::wstring label = name + L"   (";
+
+        int key = 0;
+        int modifiers = 0;
+        if (!ReadNumber(L"Desktop" + digit + L"Key", key) || !ReadNumber(L"Desktop" + digit + L"KeyMod", modifiers)) {
+            key = kDefaultDesktopKey[k - 1];
+            modifiers = 3;
+        }
+        if (modifiers == 2 || modifiers == 3)
+            label += L"CTRL + ";
+        if (modifiers == 1 || modifiers == 3)
+            label += L"ALT + ";
+        label += VirtualKeyName(key) + L")";
+        labelText_[static_cast<size_t>(k - 1)] = label;
+
+        Qel_memDC& image = labelDC_[static_cast<size_t>(k - 1)];
+        RECT text = GraphicsHelpers::MeasureText(image.hDC(), label);
+        const int w = text.right + 2 * kLabelMargin;
+        const int h = text.bottom + 2 * kLabelMargin;
+        image.Resize(w, h);
+        forms::PictureBox& box = deskName_[static_cast<size_t>(k - 1)];
+        box.Move(box.Left(), box.Top(), w, h);
+        const HDC dc = image.hDC();
+        GraphicsHelpers::FillSolidRect(dc, RECT{0, 0, w, h}, kWhite);
+        OffsetRect(&text, kLabelMargin, kLabelMargin);
+        GraphicsHelpers::DrawTextInRect(dc, label, text, DT_SINGLELINE);
+        // The bottom stays open: the label stands on its box, whose frame goes on from here.
+        const COLORREF c = FrameColor(k);
+        linePainter_.LineGP(dc, 0, 0, 0, static_cast<std::int16_t>(h), c);
+        linePainter_.LineGP(dc, static_cast<std::int16_t>(w - 1), 0, static_cast<std::int16_t>(w - 1),
+                            static_cast<std::int16_t>(h), c);
+        linePainter_.LineGP(dc, 0, 0, static_cast<std::int16_t>(w), 0, c);
+        box.Refresh();
+    }
+}
+
+void mainW::Form_Resize()
+{
+    thumbWidth_ = ThumbSizeFor(GetSystemMetrics(SM_CXSCREEN));
+    thumbHeight_ = ThumbSizeFor(GetSystemMetrics(SM_CYSCREEN));
+    for (Qel_memDC& thumb : thumbDC_)
+        thumb.Resize(thumbWidth_, thumbHeight_);
+
+    RECT client{};
+    GetClientRect(hWnd(), &client);
+    const int x = client.right;
+    const int y = client.bottom;
+    const int right = x - thumbWidth_ - kGap;
+    const int bottom = y - thumbHeight_ - kGap;
+    const POINT places[4] = {{kGap, kGap}, {right, kGap}, {kGap, bottom}, {right, bottom}};
+    for (int k = 1; k <= 4; ++k) {
+        const POINT p = places[k - 1];
+        picture1_[static_cast<size_t>(k - 1)].Move(p.x, p.y, thumbWidth_, thumbHeight_);
+        forms::PictureBox& label = deskName_[static_cast<size_t>(k - 1)];
+        const int lw = label.ScaleWidth();
+        const int lh = label.ScaleHeight();
+        label.Move(p.x, p.y - lh, lw, lh);
+    }
+    // Centred, and hanging 2 pixels below the form's bottom edge.
+    const int barWidth = picBottom_.ScaleWidth();
+    const int barHeight = picBottom_.ScaleHeight();
+    picBottom_.Move(static_cast<int>(Conversion::RoundHalfEven((x - barWidth) / 2.0)), y - barHeight + 2, barWidth,
+                    barHeight);
+
+    for (int k = 1; k <= 4; ++k)
+        DrawThumbFrame(k);
+    Transparent::ShapeFormToPictures(hWnd());
+}
+
+void mainW::ClearFrameTop(int k)
+{
+    // Clears the old top line too, which may have started at a narrower label.
+    GraphicsHelpers::FillSolidRect(thumbDC_[static_cast<size_t>(k - 1)].hDC(),
+                                   RECT{1, 0, picture1_[static_cast<size_t>(k - 1)].ScaleWidth() - 1, 2}, kWhite);
+}
+
+void mainW::DrawFrameTop(int k)
+{
+    // The top line starts at the label's right edge: label and box read as one outline.
+    const int lw = deskName_[static_cast<size_t>(k - 1)].ScaleWidth();
+    linePainter_.LineGP(thumbDC_[static_cast<size_t>(k - 1)].hDC(), static_cast<std::int16_t>(lw - 1), 0,
+                        static_cast<std::int16_t>(thumbWidth_), 0, FrameColor(k));
+}
+
+void mainW::DrawDeskName(int k)
+{
+    if (k < 1 || k > 4)
+        return;
+    ClearFrameTop(k);
+    DrawFrameTop(k);
+}
+
+void mainW::DrawThumbFrame(int k)
+{
+    if (k < 1 || k > 4)
+        return;
+    ClearFrameTop(k);
+    const HDC dc = thumbDC_[static_cast<size_t>(k - 1)].hDC();
+    const COLORREF c = FrameColor(k);
+    const auto tw = static_cast<std::int16_t>(thumbWidth_);
+    const auto th = static_cast<std::int16_t>(thumbHeight_);
+    linePainter_.LineGP(dc, 0, 0, 0, th, c);
+    linePainter_.LineGP(dc, static_cast<std::int16_t>(tw - 1), 0, static_cast<std::int16_t>(tw - 1), th, c);
+    DrawFrameTop(k);
+    linePainter_.LineGP(dc, 0, static_cast<std::int16_t>(th - 1), tw, static_cast<std::int16_t>(th - 1), c);
+}
+
+void mainW::Picture1_Paint(int k)
+{
+    const forms::PictureBox& box = picture1_[static_cast<size_t>(k - 1)];
+    GraphicsHelpers::BlitCopy(box.hDC(), 0, 0, box.ScaleWidth(), box.ScaleHeight(),
+                              thumbDC_[static_cast<size_t>(k - 1)].hDC(), 0, 0);
+}
+
+void mainW::DeskName_Paint(int k)
+{
+    const forms::PictureBox& box = deskName_[static_cast<size_t>(k - 1)];
+    GraphicsHelpers::BlitCopy(box.hDC(), 0, 0, box.ScaleWidth(), box.ScaleHeight(),
+                              labelDC_[static_cast<size_t>(k - 1)].hDC(), 0, 0);
+}
+
+void mainW::Picture1_Click(int k)
+{
+    GoToDesktop(k);
+}
+
+void mainW::ShowPreviewPopup()
+{
+    // The capture comes before any window of the preview shows, and the slow scaling last, so
+    // the preview appears at once.
+    modResize::CaptureScreen();
+    formBg_.Show(SW_SHOWNOACTIVATE);
+    SetWindowPos(formBg_.hWnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+
+    const size_t own = static_cast<size_t>(ownDesk_ - 1);
+    const SIZE box = ThumbBoxSize(ownDesk_);
+    GraphicsHelpers::FillSolidRect(thumbDC_[own].hDC(), RECT{0, 0, box.cx, box.cy}, kWhite);
+    DrawThumbFrame(ownDesk_);
+
+    Show();
+    SetWindowPos(hWnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    // The backdrop goes to the back of the preview's two windows: just behind the form, still
+    // above every other window.
+    SetWindowPos(formBg_.hWnd(), hWnd(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    forms::DoEvents();
+    forms::DoEvents();
+
+    const SIZE scaled = ThumbBoxSize(ownDesk_);
+    modResize::DrawCaptureScaled(thumbDC_[own].hDC(), scaled.cx, scaled.cy);
+    DrawThumbFrame(ownDesk_);
+    Picture1_Paint(ownDesk_);
 }

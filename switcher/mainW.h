@@ -1,13 +1,16 @@
 #pragma once
-// The switcher's form: its only message window and (later) the preview popup. It holds the
-// desktop number, the 54 event handles, the thumbnail images and the tray icon, reacts to the
-// 12 events of its own desktop's block as the relay reports them, and announces every switch
-// that starts on its desktop.
+// The switcher's form: its only message window and the preview popup. It holds the desktop
+// number, the 54 event handles, the thumbnail and label images and the tray icon, reacts to
+// the 12 events of its own desktop's block as the relay reports them, announces every switch
+// that starts on its desktop, and shows the four desktops over its backdrop on request.
 
 #include "common/Handles.h"
 #include "common/MSubclass.h"
+#include "controls/LineGS.h"
 #include "controls/Qel_memDC.h"
 #include "forms/Form.h"
+#include "forms/PictureBox.h"
+#include "switcher/FormBg.h"
 #include "switcher/Qel_SysTray.h"
 
 #include <array>
@@ -42,17 +45,41 @@ public:
     // Thumbnail image of desktop k (1 to 4).
     const Qel_memDC& ThumbDC(int k) const { return thumbDC_[static_cast<size_t>(k - 1)]; }
     const Qel_SysTray& SysTray() const { return Qel_SysTray1; }
+    // Name label k (1 to 4): its text and its image.
+    const std::wstring& LabelText(int k) const { return labelText_[static_cast<size_t>(k - 1)]; }
+    const Qel_memDC& LabelDC(int k) const { return labelDC_[static_cast<size_t>(k - 1)]; }
+    // Thumbnail box k, name label k and the bottom bar (1 to 4).
+    const forms::PictureBox& Picture1(int k) const { return picture1_[static_cast<size_t>(k - 1)]; }
+    const forms::PictureBox& DeskName(int k) const { return deskName_[static_cast<size_t>(k - 1)]; }
+    const forms::PictureBox& picBottom() const { return picBottom_; }
+    // The backdrop; the program loads it after the form.
+    FormBg& Backdrop() { return formBg_; }
+
+    // Frame colour of box and label k: red for the own desktop, grey for the others.
+    COLORREF FrameColor(int k) const;
+
+    // Reads the desktop names and hot keys and draws the four name labels to fit them.
+    void ReadDesktopLabels();
+    // Captures the screen, shows the backdrop and the preview, then scales the own thumbnail.
+    void ShowPreviewPopup();
+    // Redraws the frame of thumbnail image k; DrawDeskName only its top line, which starts at
+    // the right edge of label k.
+    void DrawThumbFrame(int k);
+    void DrawDeskName(int k);
 
     // Asks the manager to switch to desktop k, then hands the own thumbnail to the others.
     void GoToDesktop(int k);
     void SignalOthersUpdate();
-    void PutThumbnailOnClipboard();
+    // False when nothing was published (clipboard busy, no thumbnail, no memory).
+    bool PutThumbnailOnClipboard();
     // Draws the thumbnail of desktop k that its switcher put on the clipboard.
     void LoadThumbnailFromClipboard(int k);
 
 protected:
     void Form_Load() override;
-    void Form_QueryUnload(int& cancel, int unloadMode) override;
+    void Form_Unload(int& cancel) override;
+    // Lays out boxes, labels and bar for the screen, redraws the frames and cuts the window.
+    void Form_Resize();
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
@@ -71,10 +98,15 @@ private:
     void OnEventName(const std::string& name);
     void AddTrayIcon();
     void EndStart();
+    void CreateControls();
     // Inner size of thumbnail box k.
     SIZE ThumbBoxSize(int k) const;
-    void ShowPreviewPopup();
     void Qel_SysTray1_MouseDown(int Button);
+    void ClearFrameTop(int k);
+    void DrawFrameTop(int k);
+    void Picture1_Paint(int k);
+    void DeskName_Paint(int k);
+    void Picture1_Click(int k);
 
     std::wstring commandLine_;
     Hook hook_;
@@ -85,9 +117,18 @@ private:
     std::int16_t ownDesk_ = 0;
     UINT thumbFormat_ = 0;
     std::array<UniqueHandle, 54> eventHandles_;
+    std::array<std::wstring, 4> labelText_;
+    std::array<Qel_memDC, 4> labelDC_;
     std::array<Qel_memDC, 4> thumbDC_;
+    LineGS linePainter_;
     int thumbWidth_ = 0;
     int thumbHeight_ = 0;
+    bool laidOut_ = false;  // the controls exist and follow the form's size
+
+    std::array<forms::PictureBox, 4> picture1_;
+    std::array<forms::PictureBox, 4> deskName_;
+    forms::PictureBox picBottom_;
+    FormBg formBg_;
 
     // Image1(0..3): the tray icons of desktops 1 to 4.
     std::array<UniqueIcon, 4> image1_;

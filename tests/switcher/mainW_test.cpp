@@ -4,13 +4,14 @@
 
 #include "switcher/mainW.h"
 
-#include "ClipboardSupport.h"
+#include "SwitcherFixture.h"
 
 #include "common/ErrLog.h"
 #include "common/EventNames.h"
 #include "common/Handles.h"
 #include "common/WinAPIError.h"
 #include "switcher/modResize.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,109 +24,7 @@
 
 namespace {
 
-using namespace cliptest;
-
-void PutBlock(const Bytes& bits)
-{
-    ASSERT_TRUE(PutOnClipboard(&bits, nullptr));
-}
-
-void PutTextOnly(const char* text)
-{
-    ASSERT_TRUE(PutOnClipboard(nullptr, text));
-}
-
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-// A bottom-up 24-bit block of w x h: bottom row in one colour, the rest in another.
-Bytes Block(int w, int h, COLORREF bottom, COLORREF rest)
-{
-    const auto stride = modResize::RowStride(w);
-    Bytes bits(static_cast<size_t>(stride * h), 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const COLORREF c = y == 0 ? bottom : rest;
-            std::uint8_t* p = bits.data() + y * stride + 3 * x;
-            p[0] = GetBValue(c);
-            p[1] = GetGValue(c);
-            p[2] = GetRValue(c);
-        }
-    return bits;
-}
-
-// The system's events, made by the test as the manager would make them.
-class SystemEvents {
-public:
-    explicit SystemEvents(int count = kEventCount)
-    {
-        InitEventNames();
-        for (int i = 1; i <= count; ++i)
-            events_[static_cast<size_t>(i - 1)].reset(CreateEventA(nullptr, FALSE, FALSE, GetEventName(i).c_str()));
-    }
-    bool AlreadyExisted() const { return alreadyExisted_; }
-    // Numbers of the events set since the last look (looking resets them).
-    std::set<int> Signalled()
-    {
-        std::set<int> set;
-        for (int i = 1; i <= kEventCount; ++i)
-            if (events_[static_cast<size_t>(i - 1)] &&
-                WaitForSingleObject(events_[static_cast<size_t>(i - 1)].get(), 0) == WAIT_OBJECT_0)
-                set.insert(i);
-        return set;
-    }
-
-private:
-    std::array<UniqueHandle, kEventCount> events_;
-    bool alreadyExisted_ = false;
-};
-
-bool EventsExistElsewhere()
-{
-    InitEventNames();
-    UniqueHandle probe(OpenEventA(SYNCHRONIZE, FALSE, GetEventName(1).c_str()));
-    return probe.Valid();
-}
-
-class Switcher1 : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (EventsExistElsewhere())
-            GTEST_SKIP() << "another program holds the system's events";
-        events = std::make_unique<SystemEvents>();
-        form = std::make_unique<mainW>(L" 1");
-        ASSERT_TRUE(form->LoadForm());
-        ASSERT_FALSE(form->StartFailed());
-        Pump();
-        events->Signalled();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        events.reset();
-    }
-
-    void Send(const std::string& bytes)
-    {
-        COPYDATASTRUCT cds{};
-        cds.dwData = 0;
-        cds.cbData = static_cast<DWORD>(bytes.size());
-        cds.lpData = bytes.empty() ? nullptr : const_cast<char*>(bytes.data());
-        SendMessageW(form->hWnd(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
-        Pump();
-    }
-    static std::string Name(const char* suffix) { return std::string("Local\\qelware_") + suffix; }
-
-    std::unique_ptr<SystemEvents> events;
-    std::unique_ptr<mainW> form;
-};
+using namespace switchertest;
 
 TEST_F(Switcher1, MarksItsWindowWithCaptionAndProperty)
 {
@@ -141,8 +40,9 @@ TEST_F(Switcher1, ThumbnailImagesStartWhiteAtTheThumbnailSize)
     EXPECT_EQ(form->ThumbHeight(), mainW::ThumbSizeFor(GetSystemMetrics(SM_CYSCREEN)));
     for (int k = 1; k <= 4; ++k) {
         EXPECT_EQ(form->ThumbDC(k).Width(), form->ThumbWidth());
-        EXPECT_EQ(GetPixel(form->ThumbDC(k).hDC(), 0, 0), RGB(255, 255, 255));
-        EXPECT_EQ(GetPixel(form->ThumbDC(k).hDC(), form->ThumbWidth() - 1, form->ThumbHeight() - 1),
+        // Inside the frame that the layout draws.
+        EXPECT_EQ(GetPixel(form->ThumbDC(k).hDC(), 2, 2), RGB(255, 255, 255));
+        EXPECT_EQ(GetPixel(form->ThumbDC(k).hDC(), form->ThumbWidth() - 3, form->ThumbHeight() - 3),
                   RGB(255, 255, 255));
     }
 }
@@ -196,9 +96,11 @@ TEST_F(Switcher1, UpdateDrawsTheBlockIntoThatDesktopsImage)
     PutBlock(Block(w, h, RGB(255, 0, 0), RGB(0, 0, 255)));
     Send(Name("Switcher1Update3"));
     const HDC dc = form->ThumbDC(3).hDC();
-    EXPECT_EQ(GetPixel(dc, 0, h - 1), RGB(255, 0, 0)) << "row 0 of the block is the bottom row";
-    EXPECT_EQ(GetPixel(dc, w - 1, 0), RGB(0, 0, 255));
-    EXPECT_EQ(GetPixel(form->ThumbDC(2).hDC(), 0, 0), RGB(255, 255, 255)) << "other boxes untouched";
+    EXPECT_EQ(GetPixel(dc, w / 2, h - 3), RGB(255, 0, 0)) << "row 0 of the block is the bottom row";
+    EXPECT_EQ(GetPixel(dc, w / 2, 3), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(dc, 0, h / 2), form->FrameColor(3)) << "the frame is drawn again over the picture";
+    EXPECT_EQ(GetPixel(dc, w / 2, h - 1), form->FrameColor(3));
+    EXPECT_EQ(GetPixel(form->ThumbDC(2).hDC(), w / 2, h / 2), RGB(255, 255, 255)) << "other boxes untouched";
     EXPECT_TRUE(events->Signalled().empty());
 }
 
@@ -257,6 +159,76 @@ TEST_F(Switcher1, ShutdownUnloadsTheFormAfterItsMessage)
     EXPECT_EQ(form->hWnd(), nullptr);
 }
 
+TEST_F(Switcher1, ACancelledLogOffLeavesItHearingItsEvents)
+{
+    EXPECT_TRUE(SendMessageW(form->hWnd(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF));
+    // Another program refused the log-off: the session goes on.
+    SendMessageW(form->hWnd(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    Pump();
+    Send(Name("Switcher1SwitchTo3"));
+    EXPECT_EQ(events->Signalled(), (std::set<int>{51, 17, 29, 41})) << "a hot key no longer switches";
+    const HWND window = form->hWnd();
+    Send(Name("ShutdownSwitcher1"));
+    Pump();
+    EXPECT_FALSE(IsWindow(window)) << "the shutdown event no longer ends it";
+}
+
+TEST_F(Switcher1, TheEndOfTheSessionUnloadsIt)
+{
+    const HWND window = form->hWnd();
+    ASSERT_TRUE(SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF));
+    SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    Pump();
+    EXPECT_FALSE(IsWindow(window));
+}
+
+// Holds the clipboard open in another process for as long as it lives.
+class ClipboardHeldElsewhere {
+public:
+    ClipboardHeldElsewhere()
+        : ready_(CreateEventA(nullptr, TRUE, FALSE, "VelmoraTestClipboardReady")),
+          release_(CreateEventA(nullptr, TRUE, FALSE, "VelmoraTestClipboardRelease"))
+    {
+        const std::wstring exe = testsupport::BinFolder() + L"\\switcher_clipboard_holder.exe";
+        std::wstring line = L"\"" + exe + L"\" VelmoraTestClipboardReady VelmoraTestClipboardRelease";
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+            UniqueHandle thread(pi.hThread);
+            process_.reset(pi.hProcess);
+        }
+    }
+    ~ClipboardHeldElsewhere() { Release(); }
+    bool Holding() const { return process_ && WaitForSingleObject(ready_.get(), 10000) == WAIT_OBJECT_0; }
+    void Release()
+    {
+        SetEvent(release_.get());
+        if (process_)
+            WaitForSingleObject(process_.get(), 10000);
+    }
+
+private:
+    UniqueHandle ready_;
+    UniqueHandle release_;
+    UniqueHandle process_;
+};
+
+TEST_F(Switcher1, ASwitchThatCannotPublishTellsNoOneToLoad)
+{
+    // Another desktop's picture lies on the clipboard: an "Update" now would show it as ours.
+    PutBlock(Block(form->ThumbWidth(), form->ThumbHeight(), RGB(1, 2, 3), RGB(1, 2, 3)));
+    {
+        ClipboardHeldElsewhere holder;
+        ASSERT_TRUE(holder.Holding());
+        Send(Name("Switcher1SwitchTo3"));
+        EXPECT_EQ(events->Signalled(), (std::set<int>{51})) << "only the switch request leaves";
+    }
+    Send(Name("Switcher1SwitchTo2"));
+    EXPECT_EQ(events->Signalled(), (std::set<int>{50, 17, 29, 41})) << "a free clipboard publishes again";
+    EXPECT_EQ(ReadClipboard().block, modResize::ThumbBits());
+}
+
 TEST(SwitcherStart, RefusedCommandLineLogsAndSetsNoMark)
 {
     const std::string before = ReadLog();
@@ -291,6 +263,30 @@ TEST(SwitcherStart, TheFirstMissingEventIsLoggedWithTheSystemsText)
         text.push_back(static_cast<char>(c));
     const std::string line = " Tarvel3: Failed to open event Local\\qelware_ShowPreviewSwitcher1 (" + text + ")\r\n";
     EXPECT_NE(after.find(line, before.size()), std::string::npos) << after.substr(before.size());
+}
+
+// A window that is gone before the switcher hooks it: the hooks cannot be made.
+class WindowLostAtLoad : public mainW {
+public:
+    using mainW::mainW;
+
+protected:
+    void Form_Load() override
+    {
+        DestroyWindow(hWnd());
+        mainW::Form_Load();
+    }
+};
+
+TEST(SwitcherStart, AHookThatCannotBeMadeIsLogged)
+{
+    const std::string before = ReadLog();
+    WindowLostAtLoad form(L"2");
+    ASSERT_TRUE(form.LoadForm());
+    EXPECT_TRUE(form.StartFailed());
+    Pump();
+    const std::string after = ReadLog();
+    EXPECT_NE(after.find(" Tarvel2: Invalid window\r\n", before.size()), std::string::npos) << after.substr(before.size());
 }
 
 } // namespace
