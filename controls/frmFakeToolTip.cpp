@@ -27,6 +27,8 @@ void frmFakeToolTip::EnsureLoaded()
     style.style = WS_POPUP;
     // A tool window keeps the balloon off the taskbar.
     style.exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+    // A balloon left loaded must not keep the program alive after its last real form.
+    style.keepsProgramRunning = false;
     style.x = 0;
     style.y = 0;
     style.width = TwipsToPixelsX(kWidthTwips);

@@ -1,30 +1,20 @@
 #include "forms/Form.h"
 
 #include "forms/App.h"
+#include "forms/Control.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cwctype>
 
 namespace forms {
 
 namespace {
 
-const wchar_t kFormClass[] = L"VelmoraForm";
+const WindowClass kFormClass{L"VelmoraForm", CS_DBLCLKS, IDC_ARROW,
+                             reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)};
 int g_loadedForms = 0;
-
-ATOM RegisterFormClass(WNDPROC proc)
-{
-    static ATOM atom = 0;
-    if (atom) return atom;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = proc;
-    wc.cbWndExtra = sizeof(Form*);  // the form object; GWLP_USERDATA stays free for others
-    wc.hInstance = App::hInstance();
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kFormClass;
-    atom = RegisterClassExW(&wc);
-    return atom;
-}
 
 int LogPixels(int index)
 {
@@ -34,82 +24,131 @@ int LogPixels(int index)
     return dpi > 0 ? dpi : 96;
 }
 
+bool KeyDown(int vk)
+{
+    return (GetKeyState(vk) & 0x8000) != 0;
+}
+
 }  // namespace
 
 Form::~Form()
 {
-    // A form that is still loaded when its object goes loses its window with it; no handler
-    // may run on a half-destroyed object.
-    if (hwnd_) {
-        SetWindowLongPtrW(hwnd_, 0, 0);
-        HWND hwnd = hwnd_;
-        hwnd_ = nullptr;
+    RemoveMessageFilter(this);
+    // The controls may outlive the form object: they must not reach back into it.
+    for (Control* control : controls_) control->form_ = nullptr;
+    controls_.clear();
+    // A form that is still loaded when its object goes loses its window with it (Window's
+    // destructor); no handler may run on a half-destroyed object, so the count is kept here.
+    if (hWnd() && counted_) {
+        counted_ = false;
         --g_loadedForms;
-        DestroyWindow(hwnd);
     }
 }
 
 bool Form::Load(const std::wstring& caption, const FormStyle& style)
 {
-    if (hwnd_) return true;
-    if (!RegisterFormClass(StaticWndProc)) return false;
-    HWND hwnd = CreateWindowExW(style.exStyle, kFormClass, caption.c_str(), style.style, style.x,
-                                style.y, style.width, style.height, style.owner, nullptr,
-                                App::hInstance(), this);
-    if (!hwnd) return false;
+    if (hWnd()) return true;
+    keepsProgramRunning_ = style.keepsProgramRunning;
+    WindowPlace place;
+    place.style = style.style;
+    place.exStyle = style.exStyle;
+    place.x = style.x;
+    place.y = style.y;
+    place.width = style.width;
+    place.height = style.height;
+    place.parent = style.owner;
+    if (!CreateWindowOf(kFormClass, caption, place)) return false;
     unloading_ = false;
-    ++dispatchDepth_;
+    AddMessageFilter(this);
+    Dispatch dispatch(*this);
     Form_Load();
-    --dispatchDepth_;
-    if (destroyPending_ && dispatchDepth_ == 0) DestroyNow();
     return true;
 }
 
 bool Form::Unload(int mode)
 {
-    if (!hwnd_ || unloading_) return hwnd_ == nullptr || unloading_;
+    if (!hWnd() || unloading_) return hWnd() == nullptr || unloading_;
     int cancel = 0;
     Form_QueryUnload(cancel, mode);
-    if (cancel || !hwnd_) return !hwnd_;
+    if (cancel || !hWnd()) return !hWnd();
     Form_Unload(cancel);
-    if (cancel || !hwnd_) return !hwnd_;
+    if (cancel || !hWnd()) return !hWnd();
     unloading_ = true;
-    if (dispatchDepth_ > 0)
-        destroyPending_ = true;  // destroyed once the message being handled returns
-    else
-        DestroyNow();
+    Destroy();  // at once, or once the message being handled returns
     return true;
 }
 
-void Form::DestroyNow()
+void Form::WindowCreated()
 {
-    destroyPending_ = false;
-    if (hwnd_) DestroyWindow(hwnd_);
+    if (keepsProgramRunning_) {
+        counted_ = true;
+        ++g_loadedForms;
+    }
+}
+
+void Form::WindowDestroyed()
+{
+    RemoveMessageFilter(this);
+    tipWindow_ = nullptr;  // went with the form's window, which owned it
+    unloading_ = false;
+    activeControl_ = nullptr;
+    if (!counted_) return;
+    counted_ = false;
+    if (--g_loadedForms <= 0) {
+        g_loadedForms = 0;
+        PostQuitMessage(0);  // the last form has gone: the program ends
+    }
 }
 
 void Form::Show(int showCommand)
 {
-    if (hwnd_) ShowWindow(hwnd_, showCommand);
+    if (hWnd()) ShowWindow(hWnd(), showCommand);
 }
 
 void Form::Hide()
 {
-    if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
+    if (hWnd()) ShowWindow(hWnd(), SW_HIDE);
+}
+
+void Form::ShowModal(HWND owner)
+{
+    if (!Loaded() || modal_) return;
+    const bool disableOwner = owner && IsWindowEnabled(owner);
+    if (disableOwner) EnableWindow(owner, FALSE);
+    modal_ = true;
+    Show();
+    SetForegroundWindow(hWnd());
+    MSG msg;
+    while (Loaded() && IsWindowVisible(hWnd())) {
+        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (got == -1) break;
+        DispatchOne(msg);
+    }
+    modal_ = false;
+    if (disableOwner) {
+        // Enabled before this form goes, so that Windows activates the owner, not another program.
+        EnableWindow(owner, TRUE);
+        SetActiveWindow(owner);
+    }
 }
 
 std::wstring Form::Caption() const
 {
-    if (!hwnd_) return {};
-    int n = GetWindowTextLengthW(hwnd_);
+    if (!hWnd()) return {};
+    int n = GetWindowTextLengthW(hWnd());
     std::wstring text(static_cast<size_t>(n) + 1, L'\0');
-    n = GetWindowTextW(hwnd_, text.data(), n + 1);
+    n = GetWindowTextW(hWnd(), text.data(), n + 1);
     text.resize(n > 0 ? n : 0);
     return text;
 }
 
 void Form::SetCaption(const std::wstring& caption)
 {
-    if (hwnd_) SetWindowTextW(hwnd_, caption.c_str());
+    if (hWnd()) SetWindowTextW(hWnd(), caption.c_str());
 }
 
 int Form::LoadedCount()
@@ -127,6 +166,144 @@ int Form::TwipsPerPixelY()
     return 1440 / LogPixels(LOGPIXELSY);
 }
 
+void Form::AddControl(Control* control)
+{
+    if (std::find(controls_.begin(), controls_.end(), control) == controls_.end())
+        controls_.push_back(control);
+}
+
+void Form::RemoveControl(Control* control)
+{
+    controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
+    if (activeControl_ == control) activeControl_ = nullptr;
+    if (defaultButton_ == control) defaultButton_ = nullptr;
+    if (cancelButton_ == control) cancelButton_ = nullptr;
+}
+
+void Form::MoveInTabOrder(Control* control, int tabIndex)
+{
+    auto it = std::find(controls_.begin(), controls_.end(), control);
+    if (it == controls_.end()) return;
+    controls_.erase(it);
+    size_t at = std::clamp<size_t>(tabIndex < 0 ? 0 : static_cast<size_t>(tabIndex), 0, controls_.size());
+    controls_.insert(controls_.begin() + static_cast<std::ptrdiff_t>(at), control);
+}
+
+void Form::SetControlTip(Control* control, const std::wstring& text)
+{
+    if (!hWnd() || !control->hWnd()) return;
+    if (!tipWindow_) {
+        INITCOMMONCONTROLSEX init{sizeof(init), ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&init);
+        tipWindow_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                     WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hWnd(), nullptr,
+                                     App::hInstance(), nullptr);
+        if (!tipWindow_) return;
+    }
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = hWnd();
+    tool.uId = reinterpret_cast<UINT_PTR>(control->hWnd());
+    SendMessageW(tipWindow_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    if (text.empty()) return;
+    tool.lpszText = const_cast<wchar_t*>(text.c_str());
+    SendMessageW(tipWindow_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void Form::ControlFocused(Control* control)
+{
+    activeControl_ = control;
+}
+
+bool Form::SelectNextControl(bool forward)
+{
+    const size_t n = controls_.size();
+    if (n == 0) return false;
+    auto current = std::find(controls_.begin(), controls_.end(), activeControl_);
+    size_t start = current == controls_.end() ? (forward ? n - 1 : 0)
+                                              : static_cast<size_t>(current - controls_.begin());
+    for (size_t step = 1; step <= n; ++step) {
+        size_t i = forward ? (start + step) % n : (start + n - step % n) % n;
+        Control* candidate = controls_[i];
+        if (candidate->CanTakeFocus()) {
+            candidate->SetFocus();
+            return true;
+        }
+    }
+    return false;
+}
+
+void Form::SetDefaultButton(Control* control)
+{
+    Control* old = defaultButton_;
+    defaultButton_ = control;
+    if (old && old != control) old->NotifyAmbientChanged(L"DisplayAsDefault");
+    if (control && control != old) control->NotifyAmbientChanged(L"DisplayAsDefault");
+}
+
+void Form::SetCancelButton(Control* control)
+{
+    cancelButton_ = control;
+}
+
+bool Form::HandleDialogKey(HWND target, UINT msg, WPARAM key)
+{
+    // What the window under the focus wants for itself, as dialogs ask it.
+    MSG asked{target, msg, key, 0, 0, {}};
+    LRESULT wants = target && target != hWnd()
+                        ? SendMessageW(target, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&asked))
+                        : 0;
+
+    if (msg == WM_SYSCHAR) {
+        // Alt+letter: the first control (in tab order) whose access keys hold the letter.
+        if (KeyDown(VK_CONTROL)) return false;
+        const wchar_t letter = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(key)));
+        for (Control* c : controls_) {
+            if (!c->hWnd() || !IsWindowVisible(c->hWnd()) || !IsWindowEnabled(c->hWnd())) continue;
+            if (c->AccessKeys().find(letter) == std::wstring::npos) continue;
+            if (c->CanTakeFocus()) c->SetFocus();
+            c->FireAccessKey(static_cast<int>(key));
+            return true;
+        }
+        return false;
+    }
+    if (msg != WM_KEYDOWN) return false;
+    switch (key) {
+    case VK_TAB:
+        if (wants & (DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) return false;
+        if (KeyDown(VK_CONTROL) || KeyDown(VK_MENU)) return false;
+        SelectNextControl(!KeyDown(VK_SHIFT));
+        return true;
+    case VK_RETURN:
+        if (wants & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE | DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))
+            return false;
+        if (!defaultButton_ || !defaultButton_->hWnd() || !IsWindowEnabled(defaultButton_->hWnd()))
+            return false;
+        defaultButton_->FireAccessKey(VK_RETURN);
+        return true;
+    case VK_ESCAPE:
+        if (wants & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) return false;
+        if (!cancelButton_ || !cancelButton_->hWnd() || !IsWindowEnabled(cancelButton_->hWnd()))
+            return false;
+        cancelButton_->FireAccessKey(VK_ESCAPE);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Form::PreTranslateMessage(MSG& msg)
+{
+    // Our own windows see their keys in their window procedures; this catches the keys of
+    // foreign windows hosted on the form (an edit window inside a control), as dialogs do.
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSCHAR) return false;
+    if (!msg.hwnd || !hWnd() || !IsChild(hWnd(), msg.hwnd)) return false;
+    if (Window::FromHandle(msg.hwnd)) return false;
+    return HandleDialogKey(msg.hwnd, msg.message, msg.wParam);
+}
+
 LRESULT Form::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
@@ -138,41 +315,20 @@ LRESULT Form::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         Form_QueryUnload(cancel, vbAppWindows);
         return cancel ? FALSE : TRUE;
     }
-    default:
-        return DefWindowProcW(hwnd_, msg, wParam, lParam);
-    }
-}
-
-LRESULT CALLBACK Form::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        auto* starting = static_cast<Form*>(create->lpCreateParams);
-        SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(starting));
-        starting->hwnd_ = hwnd;
-        ++g_loadedForms;
-    }
-    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, 0));
-    if (!form) return DefWindowProcW(hwnd, msg, wParam, lParam);
-
-    if (msg == WM_NCDESTROY) {
-        LRESULT result = form->WindowProc(msg, wParam, lParam);
-        SetWindowLongPtrW(hwnd, 0, 0);
-        form->hwnd_ = nullptr;
-        form->destroyPending_ = false;
-        form->unloading_ = false;
-        if (--g_loadedForms <= 0) {
-            g_loadedForms = 0;
-            PostQuitMessage(0);  // the last form has gone: the program ends
+    case WM_KEYDOWN:
+    case WM_SYSCHAR:
+        if (HandleDialogKey(hWnd(), msg, wParam)) return 0;
+        return DefWindowProcW(hWnd(), msg, wParam, lParam);
+    case WM_ACTIVATE:
+        // Back to the control that had the focus when the form was last left.
+        if (LOWORD(wParam) != WA_INACTIVE && activeControl_ && activeControl_->CanTakeFocus()) {
+            activeControl_->SetFocus();
+            return 0;
         }
-        return result;
+        return DefWindowProcW(hWnd(), msg, wParam, lParam);
+    default:
+        return DefWindowProcW(hWnd(), msg, wParam, lParam);
     }
-
-    ++form->dispatchDepth_;
-    LRESULT result = form->WindowProc(msg, wParam, lParam);
-    --form->dispatchDepth_;
-    if (form->dispatchDepth_ == 0 && form->destroyPending_) form->DestroyNow();
-    return result;
 }
 
 }  // namespace forms
