@@ -192,6 +192,7 @@ void Form::MoveInTabOrder(Control* control, int tabIndex)
 void Form::SetControlTip(Control* control, const std::wstring& text)
 {
     if (!hWnd() || !control->hWnd()) return;
+    if (!tipWindow_ && text.empty()) return;
     if (!tipWindow_) {
         INITCOMMONCONTROLSEX init{sizeof(init), ICC_WIN95_CLASSES};
         InitCommonControlsEx(&init);

@@ -2,6 +2,7 @@
 // the mouse and key handling through its window's messages, and what its paints leave behind.
 #include "controls/Qel_StyleButton.h"
 #include "controls/StyleButtonDraw.h"
+#include "controls/frmFakeToolTip.h"
 #include "forms/Form.h"
 #include "forms/PropertyBag.h"
 
@@ -392,6 +393,20 @@ TEST_F(StyleButton, DropDownSymbolSitsAtTheRightEnd)
     EXPECT_EQ(r.top, 4);
     EXPECT_EQ(r.right, 75);
     EXPECT_EQ(r.bottom, 20);
+    // The separator: a darker line at x = 59 and a lighter one at x = 60, from y = 3 to 19.
+    b.SetCaption(L"Go");
+    b.SetDropDownSymbol(0);
+    b.SetDropDownSeparator(true);
+    const COLORREF face = GetPixel(b.hDC(), 7, 7);
+    struct Dot {
+        int x, y;
+        COLORREF color;
+    };
+    const COLORREF dark = StyleButtonDraw::ShadeColor(face, -0.1f);
+    const COLORREF light = StyleButtonDraw::ShadeColor(face, 0.1f);
+    for (const Dot& d : {Dot{59, 3, dark}, Dot{59, 19, dark}, Dot{60, 3, light}, Dot{60, 19, light},
+                         Dot{59, 20, GetPixel(b.hDC(), 58, 20)}})
+        EXPECT_EQ(GetPixel(b.hDC(), d.x, d.y), d.color) << d.x << "," << d.y;
 }
 
 TEST_F(StyleButton, DeactivatingTheParentEndsAPress)
@@ -405,6 +420,74 @@ TEST_F(StyleButton, DeactivatingTheParentEndsAPress)
     b.Click = [&] { ++clicks; };
     SendMessageW(b.hWnd(), WM_KEYUP, VK_SPACE, 0);
     EXPECT_EQ(clicks, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What the open popup menu showed, read from inside its modal loop before it is closed.
+struct OpenMenu {
+    RECT rect{};
+    UINT defaultId = static_cast<UINT>(-1);
+    std::wstring defaultText;
+    bool seen = false;
+};
+OpenMenu g_openMenu;
+
+void CALLBACK CloseMenu(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND menuWindow = FindWindowW(L"#32768", nullptr);
+    if (!menuWindow || !IsWindowVisible(menuWindow)) return;
+    KillTimer(nullptr, id);
+    g_openMenu.seen = true;
+    GetWindowRect(menuWindow, &g_openMenu.rect);
+    HMENU menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+    g_openMenu.defaultId = GetMenuDefaultItem(menu, FALSE, 0);
+    wchar_t text[64] = {};
+    GetMenuStringW(menu, g_openMenu.defaultId, text, 64, MF_BYCOMMAND);
+    g_openMenu.defaultText = text;
+    EndMenu();
+}
+
+TEST_F(StyleButton, APressOpensTheMenuWhereAlignSaysWithItsDefaultItemInBold)
+{
+    Qel_StyleButton& b = Place(nullptr, 200, 150, 75, 23);
+    b.SetButtonStyle(StyleFlat);
+    forms::MenuItem menu(L"mnuButton");
+    menu.Add(L"Open");
+    forms::MenuItem& quit = menu.Add(L"Quit");
+    int downs = 0;
+    b.MouseDown = [&](int&, int&, float&, float&) { ++downs; };
+    b.SetPopupMenu(&menu, 6, 0x0, &quit);  // above the button's right end
+    g_openMenu = {};
+    SetCursorPos(2, 2);  // away from the button, so closing the menu returns it to idle
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, CloseMenu);
+    SendMessageW(b.hWnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    KillTimer(nullptr, timer);
+    ASSERT_TRUE(g_openMenu.seen);
+    EXPECT_EQ(g_openMenu.defaultText, L"Quit");
+    RECT button{};
+    GetWindowRect(b.hWnd(), &button);
+    EXPECT_EQ(g_openMenu.rect.left, button.right);
+    EXPECT_EQ(g_openMenu.rect.bottom, button.top);
+    EXPECT_EQ(downs, 0);  // with a menu attached the press raises no MouseDown
+    EXPECT_EQ(b.State(), StateIdle);
+    SendMessageW(b.hWnd(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(b.State(), StateIdle);
+    b.UnsetPopupMenu();
+}
+
+TEST_F(StyleButton, DisablingTheButtonHidesAVisibleBalloon)
+{
+    Qel_StyleButton& b = Place();
+    frmFakeToolTip& balloon = frmFakeToolTip::DefaultInstance();
+    balloon.TextSet(L"Blinking");
+    balloon.ShowTip(300, 300);
+    ASSERT_TRUE(balloon.Visible());
+    b.SetBlink(true);
+    b.SetEnabled(false);
+    EXPECT_FALSE(balloon.Visible());
 }
 
 }  // namespace
