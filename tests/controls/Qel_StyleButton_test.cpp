@@ -491,3 +491,60 @@ TEST_F(StyleButton, DisablingTheButtonHidesAVisibleBalloon)
 }
 
 }  // namespace
+
+namespace {
+
+int CentreX(const RECT& r)
+{
+    return (r.left + r.right) / 2;
+}
+
+TEST_F(StyleButton, APictureShowsFromTheNextPaintAndMovesTheCaption)
+{
+    Qel_StyleButton& b = Place(nullptr, 10, 10, 160, 48);
+    b.SetButtonStyle(StyleFlat);
+    b.SetCaption(L"Go");
+    const COLORREF before = GetPixel(b.hDC(), 80, 24);
+    b.picLocation(L"PICTURE", L"CUSTOM");  // a 32 x 32 picture
+    EXPECT_EQ(GetPixel(b.hDC(), 80, 24), before);
+    // Centred caption: 16 pixels right of the centre beside the picture, at the centre above
+    // or below it (PictureNormal not set, so the caption is not moved out of the way).
+    for (std::int32_t align = 0; align <= 8; ++align) {
+        b.SetPictureAlign(align);
+        b.Redraw();
+        const int expected = 80 + (align <= 4 ? 16 : 0);
+        EXPECT_NEAR(CentreX(b.CaptionRect()), expected, 1) << align;
+    }
+}
+
+TEST_F(StyleButton, ABlinkingPictureAlternatesColourAndGreyAndADisabledOneStaysGrey)
+{
+    Qel_StyleButton& b = Place(nullptr, 10, 10, 160, 48);
+    b.SetButtonStyle(StyleFlat);
+    b.SetCaption(L" ");
+    b.picLocation(L"PICTURE", L"CUSTOM");
+    b.SetPictureAlign(4);  // centred: (64, 8) to (96, 40)
+    auto look = [&] {
+        b.Redraw();
+        std::vector<COLORREF> px;
+        for (int y = 10; y < 38; y += 3)
+            for (int x = 66; x < 94; x += 3) px.push_back(GetPixel(b.hDC(), x, y));
+        return px;
+    };
+    auto grey = [](const std::vector<COLORREF>& px) {
+        return std::all_of(px.begin(), px.end(), [](COLORREF c) {
+            return std::abs(GetRValue(c) - GetGValue(c)) <= 2 && std::abs(GetGValue(c) - GetBValue(c)) <= 2;
+        });
+    };
+    b.SetBlink(true);
+    b.SetEnabled(true);
+    // Each paint flips the look, whichever it started from.
+    const auto first = look(), second = look(), third = look();
+    EXPECT_NE(grey(first), grey(second));
+    EXPECT_EQ(first, third);
+    b.SetEnabled(false);
+    EXPECT_TRUE(grey(look()));
+    EXPECT_TRUE(grey(look()));
+}
+
+}  // namespace
