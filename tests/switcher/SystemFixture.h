@@ -99,6 +99,46 @@ inline void PutText(const char* text)
     ASSERT_TRUE(PutOnClipboard(nullptr, text));
 }
 
+// A topmost window of one colour over the whole screen, above anything that came up with the
+// system (such as the tray's own window), for as long as the object lives.
+class ScreenCover {
+public:
+    explicit ScreenCover(COLORREF colour) : brush_(CreateSolidBrush(colour))
+    {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hbrBackground = brush_.get();
+        wc.lpszClassName = kClass;
+        RegisterClassW(&wc);
+        window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kClass, L"", WS_POPUP | WS_VISIBLE, 0, 0,
+                                  GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                                  wc.hInstance, nullptr);
+        if (!window_)
+            return;
+        UpdateWindow(window_);
+        PumpUntil([] { return false; }, 300);
+        SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        PumpUntil([] { return false; }, 300);
+    }
+    ~ScreenCover()
+    {
+        if (window_)
+            DestroyWindow(window_);
+        // The class holds this object's brush: it goes with it.
+        UnregisterClassW(kClass, GetModuleHandleW(nullptr));
+    }
+    ScreenCover(const ScreenCover&) = delete;
+    ScreenCover& operator=(const ScreenCover&) = delete;
+    HWND Window() const { return window_; }
+
+private:
+    static constexpr const wchar_t* kClass = L"VelmoraScreenCover";
+    UniqueBrush brush_;
+    HWND window_ = nullptr;
+};
+
 // One running system: the manager and everything it started, ended by the system's own events
 // and, should any process stay, by its id.
 class System : public ::testing::Test {

@@ -9,28 +9,15 @@ using namespace systemtest;
 TEST_F(System, AScreenOfOneColourGivesAThumbnailOfThatColour)
 {
     const COLORREF colour = RGB(40, 160, 90);
-    UniqueBrush brush(CreateSolidBrush(colour));
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hbrBackground = brush.get();
-    wc.lpszClassName = L"VelmoraOneColour";
-    RegisterClassW(&wc);
     const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    HWND cover = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0,
-                                 w, h, nullptr, nullptr, wc.hInstance, nullptr);
-    ASSERT_NE(cover, nullptr);
-    UpdateWindow(cover);
-    PumpUntil([] { return false; }, 300);
-    // Above anything that came up with the system, such as the tray's own window.
-    SetWindowPos(cover, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-    RedrawWindow(cover, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    PumpUntil([] { return false; }, 300);
-
-    const DWORD sequence = GetClipboardSequenceNumber();
-    HotKey(2);
-    const bool published = WaitForPublish(sequence);
-    DestroyWindow(cover);
+    bool published = false;
+    {
+        ScreenCover cover(colour);
+        ASSERT_NE(cover.Window(), nullptr);
+        const DWORD sequence = GetClipboardSequenceNumber();
+        HotKey(2);
+        published = WaitForPublish(sequence);
+    }
     ASSERT_TRUE(published);
     const ClipboardContents c = ReadClipboard();
     ASSERT_EQ(static_cast<std::int64_t>(c.block.size()), thumbBytes);

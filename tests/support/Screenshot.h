@@ -1,0 +1,45 @@
+// Screenshots for looking at: the whole screen saved as a PNG in the build's artifacts folder
+// (beside bin/), through our own image library.
+#pragma once
+
+#include "common/Handles.h"
+#include "imaging/core/cAlphaImage.h"
+#include "tests/support/TestSupport.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace testsupport {
+
+// Saves the screen as artifacts/<name>; returns the file's path, or empty on failure.
+inline std::wstring SaveScreenshot(const std::wstring& name)
+{
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    WindowDC screen(nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    UniqueBitmap shot(CreateDIBSection(screen.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    UniqueDC dc(CreateCompatibleDC(screen.get()));
+    if (!shot || !dc)
+        return {};
+    const HGDIOBJ old = SelectObject(dc.get(), shot.get());
+    const BOOL copied = BitBlt(dc.get(), 0, 0, w, h, screen.get(), 0, 0, SRCCOPY | CAPTUREBLT);
+    SelectObject(dc.get(), old);
+    if (!copied)
+        return {};
+    const std::wstring folder = BinFolder() + L"\\..\\artifacts";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring path = folder + L"\\" + name;
+    cAlphaImage image;
+    if (!image.LoadPicture_ByHandle(shot.get()) || !image.SaveToFile_PNG(path, false))
+        return {};
+    return path;
+}
+
+} // namespace testsupport

@@ -1,0 +1,188 @@
+// The preview on a real screen: the switcher form in this process at the screen's layout, and
+// the whole system (the real manager, relays and switchers) driven by the preview event and
+// real mouse input. The screenshot of the open preview is saved as artifacts/preview.png.
+
+#include "SwitcherFixture.h"
+#include "SystemFixture.h"
+
+#include "tests/support/Screenshot.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using namespace systemtest;
+using switchertest::LayoutOfThisScreen;
+using switchertest::ScreenLayout;
+using switchertest::Switcher1;
+
+COLORREF ScreenPixel(int x, int y)
+{
+    WindowDC screen(nullptr);
+    return GetPixel(screen.get(), x, y);
+}
+
+bool Near(COLORREF a, COLORREF b, int tolerance = 8)
+{
+    return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
+}
+
+// A real mouse: moves to the screen point, then presses and releases the button.
+void MouseClick(int x, int y, DWORD down, DWORD up)
+{
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in[3] = {};
+    for (INPUT& i : in) {
+        i.type = INPUT_MOUSE;
+        i.mi.dx = x * 65535 / (w - 1);
+        i.mi.dy = y * 65535 / (h - 1);
+    }
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[1].mi.dwFlags = down | MOUSEEVENTF_ABSOLUTE;
+    in[2].mi.dwFlags = up | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &in[0], sizeof(INPUT));
+    testsupport::PumpFor(100);
+    SendInput(2, &in[1], sizeof(INPUT));
+}
+
+TEST_F(Switcher1, TheLayoutOfThisScreen)
+{
+    const ScreenLayout* layout = LayoutOfThisScreen();
+    ASSERT_NE(layout, nullptr) << GetSystemMetrics(SM_CXSCREEN) << " x " << GetSystemMetrics(SM_CYSCREEN);
+    switchertest::ExpectLayout(*form, *layout);
+}
+
+TEST_F(Switcher1, AThumbnailArrivingWhileThePreviewIsOpenShowsInItsBox)
+{
+    Send(Name("ShowPreviewSwitcher1"));
+    ASSERT_TRUE(IsWindowVisible(form->hWnd()));
+    const int w = form->ThumbWidth(), h = form->ThumbHeight();
+    const COLORREF colour = RGB(200, 40, 120);
+    switchertest::PutBlock(switchertest::Block(w, h, colour, colour));
+    Send(Name("Switcher1Update4"));
+    const RECT box = switchertest::PlaceOf(form->Picture1(4));
+    EXPECT_EQ(ScreenPixel(box.left + w / 2, box.top + h / 2), colour);
+    EXPECT_EQ(ScreenPixel(box.left, box.top + h / 2), RGB(128, 128, 128)) << "the box shows its frame";
+    Send(Name("ShowPreviewSwitcher1"));
+}
+
+// The system with a screen of one colour behind the preview, so that the own thumbnail made
+// at the opening is known.
+class PreviewSystem : public System {
+protected:
+    static constexpr COLORREF kCover = RGB(40, 160, 90);
+
+    void SetUp() override
+    {
+        System::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        layout = LayoutOfThisScreen();
+        ASSERT_NE(layout, nullptr);
+        cover = std::make_unique<ScreenCover>(kCover);
+        ASSERT_NE(cover->Window(), nullptr);
+        switcher1 = FindSwitcher(1).window;
+    }
+    void TearDown() override
+    {
+        cover.reset();
+        System::TearDown();
+    }
+
+    void SetSwitcher1Event(int k)
+    {
+        UniqueHandle e(OpenEventA(EVENT_MODIFY_STATE, FALSE, GetEventName(k).c_str()));
+        ASSERT_TRUE(e);
+        SetEvent(e.get());
+    }
+    bool PreviewShown() const { return IsWindowVisible(switcher1) != FALSE; }
+    // Opens the preview by its event and waits until the own box shows the fresh thumbnail.
+    void OpenPreview()
+    {
+        SetSwitcher1Event(11); // "ShowPreviewSwitcher1"
+        const POINT inside{layout->boxes[0].x + layout->thumb.cx / 2, layout->boxes[0].y + layout->thumb.cy / 2};
+        const POINT edge{layout->boxes[0].x, inside.y};
+        // The frame and the backdrop on the screen, and the box's inside the colour of the screen
+        // it was captured from: the preview is open and the own thumbnail drawn.
+        const bool open = PumpUntil(
+            [&] {
+                return PreviewShown() && ScreenPixel(edge.x, edge.y) == RGB(255, 0, 0) &&
+                       ScreenPixel(20, 20) == RGB(0, 0, 0) && Near(ScreenPixel(inside.x, inside.y), kCover);
+            },
+            10000);
+        ASSERT_TRUE(open) << "the preview did not open with the own thumbnail: shown " << PreviewShown() << ", edge "
+                          << std::hex << ScreenPixel(edge.x, edge.y) << ", backdrop " << ScreenPixel(20, 20)
+                          << ", inside " << ScreenPixel(inside.x, inside.y);
+    }
+    POINT Centre(int k) const
+    {
+        return POINT{layout->boxes[k - 1].x + layout->thumb.cx / 2, layout->boxes[k - 1].y + layout->thumb.cy / 2};
+    }
+
+    const ScreenLayout* layout = nullptr;
+    std::unique_ptr<ScreenCover> cover;
+    HWND switcher1 = nullptr;
+};
+
+TEST_F(PreviewSystem, TheEventOpensThePreviewAndAClickOnBox3SwitchesToDesktop3)
+{
+    OpenPreview();
+    const std::wstring shot = testsupport::SaveScreenshot(L"preview.png");
+    EXPECT_FALSE(shot.empty()) << "the screenshot was not saved";
+
+    // Under Xvfb the backdrop shows opaque: its own dim colour.
+    EXPECT_EQ(ScreenPixel(20, 20), RGB(0, 0, 0)) << "no backdrop";
+    EXPECT_EQ(ScreenPixel(layout->width / 2, layout->height / 2), RGB(0, 0, 0)) << "no backdrop between the boxes";
+    const int th = layout->thumb.cy;
+    for (int k = 1; k <= 4; ++k) {
+        const POINT p = layout->boxes[k - 1];
+        const COLORREF frame = k == 1 ? RGB(255, 0, 0) : RGB(128, 128, 128);
+        EXPECT_EQ(ScreenPixel(p.x, p.y + th / 2), frame) << "left edge of box " << k;
+        EXPECT_EQ(ScreenPixel(p.x + layout->thumb.cx - 1, p.y + th / 2), frame) << "right edge of box " << k;
+        EXPECT_EQ(ScreenPixel(p.x + 2, p.y - 3), RGB(255, 255, 255)) << "label of box " << k;
+    }
+
+    const DWORD sequence = GetClipboardSequenceNumber();
+    const POINT box3 = Centre(3);
+    MouseClick(box3.x, box3.y, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    ASSERT_TRUE(WaitForPublish(sequence)) << "switcher 1 published nothing";
+    EXPECT_FALSE(PreviewShown());
+    // The thumbnail made when the preview opened: the screen of one colour.
+    const ClipboardContents c = ReadClipboard();
+    ASSERT_EQ(static_cast<std::int64_t>(c.block.size()), thumbBytes);
+    const auto stride = modResize::RowStride(layout->thumb.cx);
+    const std::uint8_t* middle = c.block.data() + (th / 2) * stride + 3 * (layout->thumb.cx / 2);
+    EXPECT_TRUE(Near(RGB(middle[2], middle[1], middle[0]), kCover)) << "not the opening's thumbnail";
+
+    // Only when the manager now shows desktop 3 does hot key 1 reach switcher 3.
+    PumpUntil([] { return false; }, 300);
+    const DWORD again = GetClipboardSequenceNumber();
+    HotKey(1);
+    EXPECT_TRUE(WaitForPublish(again)) << "the switch to desktop 3 did not happen";
+    EXPECT_EQ(ReadLog(), logBefore);
+}
+
+TEST_F(PreviewSystem, AReleaseOnTheBackdropClosesThePreviewWithoutASwitch)
+{
+    OpenPreview();
+    const DWORD sequence = GetClipboardSequenceNumber();
+    // In the gap left of the boxes: only the backdrop lies there.
+    MouseClick(20, layout->height / 2, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    EXPECT_TRUE(PumpUntil([&] { return !PreviewShown(); }, 5000)) << "the release did not close the preview";
+    PumpUntil([] { return false; }, 500);
+    EXPECT_EQ(GetClipboardSequenceNumber(), sequence) << "something was published";
+    // Still on desktop 1: its switcher takes the next hot key.
+    HotKey(2);
+    EXPECT_TRUE(WaitForPublish(sequence));
+}
+
+TEST_F(PreviewSystem, TheEventAgainClosesAnOpenPreview)
+{
+    OpenPreview();
+    SetSwitcher1Event(11);
+    EXPECT_TRUE(PumpUntil([&] { return !PreviewShown(); }, 5000));
+}
+
+} // namespace
