@@ -65,15 +65,15 @@ struct Painted {
 };
 
 std::unique_ptr<Painted> Paint(std::int32_t style, std::int32_t scheme, ButtonState state, const Flags& f,
-                               Caption mode = Caption::Silent)
+                               Caption mode = Caption::Silent, int height = H)
 {
     auto p = std::make_unique<Painted>();
-    EXPECT_TRUE(p->m.Create(W, H));
-    FillSolidRect(p->m.hDC(), RECT{0, 0, W, H}, kPaper);
+    EXPECT_TRUE(p->m.Create(W, height));
+    FillSolidRect(p->m.hDC(), RECT{0, 0, W, height}, kPaper);
     StyleButtonFace face;
     face.hDC = p->m.hDC();
     face.width = W;
-    face.height = H;
+    face.height = height;
     face.buttonStyle = style;
     face.colorScheme = scheme;
     face.enabled = f.enabled;
@@ -370,6 +370,18 @@ TEST(StyleButtonPainters, GradientStylesColoursByState)
           {0, 10, sh(bc, -0.2f)}, {1, 1, sh(bc, -0.23f)}},
          0},
     });
+}
+
+// The half height rounds halves to even: 11.5 and 12.5 both give 12, seen where the silver
+// scheme's two bands meet.
+TEST(StyleButtonPainters, HalfHeightRoundsHalvesToEven)
+{
+    for (int height : {23, 24, 25}) {
+        SCOPED_TRACE(height);
+        const auto p = Paint(StyleRoundedScheme, SchemeSilver, StateIdle, {}, Caption::Silent, height);
+        EXPECT_EQ(p->at(30, 11), bc);
+        EXPECT_EQ(p->at(30, 12), sh(bc, -0.01f));
+    }
 }
 
 // A caption that floods the face shows which operations come after it: those survive.
