@@ -548,3 +548,26 @@ TEST_F(StyleButton, ABlinkingPictureAlternatesColourAndGreyAndADisabledOneStaysG
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StyleButton, TheThemedFaceShowsTheDefaultLookOnlyWhileTheFormIsActive)
+{
+    forms::PropertyBag bag;
+    bag.Write(L"ButtonStyle", std::int32_t{StyleThemed});
+    bag.Write(L"Caption", std::wstring());
+    Qel_StyleButton& plain = Place(&bag, 10, 10, 75, 23);
+    Qel_StyleButton& chosen = Place(&bag, 100, 10, 75, 23);
+    if (!chosen.Themed()) GTEST_SKIP() << "no visual styles";
+    form.SetDefaultButton(&chosen);
+    SendMessageW(form.hWnd(), WM_ACTIVATE, WA_ACTIVE, 0);
+    const auto normal = Pixels(plain);
+    const auto defaulted = Pixels(chosen);
+    EXPECT_NE(defaulted, normal);
+    SendMessageW(form.hWnd(), WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(Pixels(chosen), normal);
+    chosen.SetEnabled(false);
+    EXPECT_NE(Pixels(chosen), normal);
+}
+
+}  // namespace
