@@ -17,6 +17,9 @@ import tempfile
 
 from PIL import Image
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from host_programs import read_pam  # noqa: E402
+
 BIN = os.environ["VELMORA_BIN"]
 DATA = os.environ["VELMORA_TESTDATA_DIR"]
 TIMEOUT = 60
@@ -47,15 +50,6 @@ def run_imgconv(path, out, gdiplus):
     if done.returncode not in (0, 1, 2):
         fail(name, f"exit code {done.returncode} (crashed?) {done.stderr.strip()[:200]}")
     return done.returncode, done.stdout.strip()
-
-
-def read_pam(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    head, _, pixels = data.partition(b"ENDHDR\n")
-    fields = dict(line.split(b" ", 1) for line in head.split(b"\n")[1:] if b" " in line)
-    w, h = int(fields[b"WIDTH"]), int(fields[b"HEIGHT"])
-    return Image.frombytes("RGBA", (w, h), pixels[: w * h * 4])
 
 
 def premultiplied(pixel):
