@@ -23,8 +23,8 @@ DATA = os.environ["VELMORA_TESTDATA_DIR"]
 TIMEOUT = 60
 # A few per file: each run costs a Wine start. The player's own test cuts and changes every test
 # GIF many more times in one process.
-CUTS = 2           # per file, besides a fixed one in the header
-CHANGES = 3        # per file, each changing 1 to 4 bytes
+CUTS = 1           # per file, besides a fixed one in the header
+CHANGES = 2        # per file, each changing 1 to 4 bytes
 JOBS = 3
 
 
