@@ -253,6 +253,12 @@ public:
     // leave it as it was. iconCx, iconCy and iconBitDepth choose the entry of an icon file.
     bool LoadPicture_File(const std::wstring& FileName, int iconCx = 32, int iconCy = 32,
                           bool SaveFormat = false, int iconBitDepth = 32);
+    // Why the last LoadPicture_File (also through a dropped or pasted file list) could not open
+    // or read its file: the system's error code and text. 0 when nothing failed to read; a file
+    // that is no picture, or a damaged one, is no read failure. A read failure stops the load at
+    // once: no further reader is offered the bytes.
+    DWORD ReadError() const { return readError_; }
+    std::wstring ReadErrorText() const;
     // streamStart below 0 counts as 0; streamLength 0 takes the rest of the array. With
     // SaveFormat and a picture that only GDI+ decoded, inStream comes back as its PNG encoding.
     bool LoadPicture_Stream(std::vector<uint8_t>& inStream, int iconCx = 32, int iconCy = 32,
@@ -287,6 +293,10 @@ private:
     bool LoadPictureEx(HANDLE file, const std::wstring& fileName, std::vector<uint8_t>& bytes,
                        int iconCx, int iconCy, int32_t streamStart, int32_t streamLength,
                        bool SaveFormat, int iconBitDepth);
+    // The chain itself; LoadPictureEx makes sure a reader that stopped leaves no picture.
+    bool RunReaderChain(HANDLE file, const std::wstring& fileName, std::vector<uint8_t>& bytes,
+                        int iconCx, int iconCy, int32_t streamStart, int32_t streamLength,
+                        bool SaveFormat, int iconBitDepth);
 public:
 
     // ==== Saving (issue 11) =====================================================================
@@ -390,6 +400,7 @@ private:
     std::vector<uint8_t> sourceBytes;           // source bytes of the picture, kept on request
     std::unique_ptr<cGDIPlus> keptGDIplus;      // kept while KeepGDIplusActive is on
     bool keepGDIplusFlag = false;               // KeepGDIplusActive
+    DWORD readError_ = 0;                       // ReadError
 
     void ReleaseOwnDC();
 };

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include "forms/App.h"
+#include "common/WinAPIError.h"
 #include "forms/MsgBox.h"
 #include "imaging/core/cBMPparser.h"
 #include "imaging/core/modParsers.h"
@@ -28,22 +29,6 @@ constexpr int32_t kShortestStream = 20;
 HANDLE FromOleHandle(OLE_HANDLE h)
 {
     return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(static_cast<LONG>(h)));
-}
-
-// The whole open file, read from its start. False when it cannot be read.
-bool ReadWholeFile(HANDLE file, std::vector<uint8_t>& bytes)
-{
-    DWORD size = GetFileSize(file, nullptr);
-    if (size == INVALID_FILE_SIZE)
-        return false;
-    bytes.assign(size, 0);
-    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
-        return false;
-    DWORD read = 0;
-    if (size && !ReadFile(file, bytes.data(), size, &read, nullptr))
-        return false;
-    bytes.resize(read);
-    return true;
 }
 
 std::wstring Widen(const char* text)
@@ -153,6 +138,21 @@ bool cAlphaImage::LoadPictureEx(HANDLE file, const std::wstring& fileName, std::
     if (iconBitDepth < 0 || iconBitDepth > 32)
         iconBitDepth = 32;
 
+    try {
+        return RunReaderChain(file, fileName, bytes, iconCx, iconCy, streamStart, streamLength, SaveFormat,
+                              iconBitDepth);
+    } catch (...) {
+        // A reader that stopped on a failure (a file that could not be read, memory that could
+        // not be had) leaves no picture behind, not even the blank one it had made.
+        DestroyDIB();
+        throw;
+    }
+}
+
+bool cAlphaImage::RunReaderChain(HANDLE file, const std::wstring& fileName, std::vector<uint8_t>& bytes,
+                                 int iconCx, int iconCy, int32_t streamStart, int32_t streamLength,
+                                 bool SaveFormat, int iconBitDepth)
+{
     bool result = false;
     try {
         cPNGparser png;
@@ -161,6 +161,8 @@ bool cAlphaImage::LoadPictureEx(HANDLE file, const std::wstring& fileName, std::
             result = png.LoadFile(file, fileName, *this, &token);
         else
             result = png.LoadStream(bytes, *this, streamStart, streamLength, &token);
+    } catch (const ReadFailure&) {
+        throw;  // the bytes were never had: no other reader may be offered them
     } catch (const std::exception& failure) {
         // The PNG reader stopped on a failure of its own: say so, then let the others try.
         DestroyDIB();
@@ -169,8 +171,7 @@ bool cAlphaImage::LoadPictureEx(HANDLE file, const std::wstring& fileName, std::
 
     if (!result) {
         if (file) {
-            if (!ReadWholeFile(file, bytes))
-                bytes.clear();
+            ReadWholeFile(file, bytes);
             streamStart = 0;
             streamLength = static_cast<int32_t>(bytes.size());
         }
@@ -221,8 +222,8 @@ bool cAlphaImage::LoadPictureEx(HANDLE file, const std::wstring& fileName, std::
     if (SaveFormat) {
         if (bytes.empty() && file) {
             std::vector<uint8_t> whole;
-            if (ReadWholeFile(file, whole))
-                sourceBytes.swap(whole);
+            ReadWholeFile(file, whole);
+            sourceBytes.swap(whole);
         } else {
             sourceBytes = bytes;
         }
@@ -235,19 +236,29 @@ bool cAlphaImage::LoadPictureEx(HANDLE file, const std::wstring& fileName, std::
 bool cAlphaImage::LoadPicture_File(const std::wstring& FileName, int iconCx, int iconCy, bool SaveFormat,
                                    int iconBitDepth)
 {
+    readError_ = 0;
     HANDLE h = OpenFileHandle(FileName, true, (capabilityFlags & capNT) != 0);
-    if (h == INVALID_HANDLE_VALUE || !h)
+    if (h == INVALID_HANDLE_VALUE || !h) {
+        readError_ = GetLastError();
         return false;
+    }
     FileHandlePtr file(h);
-    DWORD size = GetFileSize(h, nullptr);
-    if (size == INVALID_FILE_SIZE || size <= kShortestFile)
-        return false;
     try {
+        if (OpenFileSize(h) <= kShortestFile)
+            return false;
         std::vector<uint8_t> bytes;
         return LoadPictureEx(h, FileName, bytes, iconCx, iconCy, 0, 0, SaveFormat, iconBitDepth);
+    } catch (const ReadFailure& failure) {
+        readError_ = failure.Code();
+        return false;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+std::wstring cAlphaImage::ReadErrorText() const
+{
+    return readError_ ? GetAPIErrorText(readError_) : std::wstring();
 }
 
 bool cAlphaImage::LoadPicture_Stream(std::vector<uint8_t>& inStream, int iconCx, int iconCy, int32_t streamStart,

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 
 int32_t ReadLongAt(const void* address)
 {
@@ -293,6 +294,50 @@ bool PathExists(const std::wstring& fileName, bool wide)
     if (UseWide(wide))
         return GetFileAttributesW(fileName.c_str()) != INVALID_FILE_ATTRIBUTES;
     return GetFileAttributesA(Narrow(fileName).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+ReadFailure::ReadFailure(DWORD code) : std::runtime_error("the file could not be read"), code_(code) {}
+
+uint64_t OpenFileSize(HANDLE file)
+{
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size))
+        throw ReadFailure(GetLastError());
+    return static_cast<uint64_t>(size.QuadPart);
+}
+
+void ReadFileExactly(HANDLE file, uint8_t* into, size_t count)
+{
+    // ReadFile may hand over less than asked: go on until all is in. A read of 0 bytes is the
+    // end of the file, which here comes too early.
+    constexpr size_t kMostPerRead = size_t{1} << 30;
+    while (count) {
+        const DWORD want = static_cast<DWORD>(count < kMostPerRead ? count : kMostPerRead);
+        DWORD got = 0;
+        if (!ReadFile(file, into, want, &got, nullptr))
+            throw ReadFailure(GetLastError());
+        if (got == 0 || got > want)
+            throw ReadFailure(ERROR_HANDLE_EOF);
+        into += got;
+        count -= got;
+    }
+}
+
+void ReadWholeFile(HANDLE file, std::vector<uint8_t>& bytes)
+{
+    const uint64_t size = OpenFileSize(file);
+    // Source windows count in signed 32-bit numbers.
+    if (size > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+        throw ReadFailure(ERROR_FILE_TOO_LARGE);
+    try {
+        bytes.assign(static_cast<size_t>(size), 0);
+    } catch (const std::bad_alloc&) {
+        throw ReadFailure(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
+        throw ReadFailure(GetLastError());
+    ReadFileExactly(file, bytes.data(), bytes.size());
 }
 
 namespace {

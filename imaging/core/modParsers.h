@@ -81,6 +81,24 @@ struct FileHandleClose {
     }
 };
 using FileHandlePtr = std::unique_ptr<void, FileHandleClose>;
+// An open file that could not be read: the system's error code. It is kept apart from a file
+// that is no picture or a damaged one, so that a load stops at once instead of offering bytes it
+// never got to the next reader.
+class ReadFailure : public std::runtime_error {
+public:
+    explicit ReadFailure(DWORD code);
+    DWORD Code() const { return code_; }
+
+private:
+    DWORD code_;
+};
+// Size of the open file. Throws ReadFailure when the system cannot tell it.
+uint64_t OpenFileSize(HANDLE file);
+// The whole open file from its start, read until every byte is in. Throws ReadFailure when a
+// read fails, the file ends before its size (ERROR_HANDLE_EOF) or it does not fit in memory.
+void ReadWholeFile(HANDLE file, std::vector<uint8_t>& bytes);
+// count bytes at the file's current position. Throws ReadFailure as ReadWholeFile does.
+void ReadFileExactly(HANDLE file, uint8_t* into, size_t count);
 
 // ---- Regions -----------------------------------------------------------------------------------
 // Region of the pixels whose alpha is not 0, in image coordinates: style 0 bounding rectangle,

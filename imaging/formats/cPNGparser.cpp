@@ -8,6 +8,7 @@
 #include "imaging/core/cAlphaImage.h"
 #include "imaging/core/cCDECL.h"
 #include "imaging/core/cGDIPlus.h"
+#include "imaging/core/modParsers.h"
 #include "imaging/formats/cPNGinflater.h"
 #include "imaging/formats/modPNGfilters.h"
 
@@ -62,21 +63,15 @@ bool cPNGparser::LoadStream(const std::vector<uint8_t>& Stream, cAlphaImage& dib
     view = Stream.data() + streamOffset;
     sourceSize = length;
     target = &dibClass;
-    const bool result = ParsePNG(INVALID_HANDLE_VALUE, std::wstring(), GlobalToken);
-    view = nullptr;
-    sourceSize = 0;
-    target = nullptr;
-    return result;
+    const SourceReset reset{this};
+    return ParsePNG(INVALID_HANDLE_VALUE, std::wstring(), GlobalToken);
 }
 
 bool cPNGparser::LoadFile(HANDLE FileHandle, const std::wstring& FileName, cAlphaImage& dibClass,
                           ULONG_PTR* GlobalToken) {
     target = &dibClass;
-    const bool result = ParsePNG(FileHandle, FileName, GlobalToken);
-    view = nullptr;
-    sourceSize = 0;
-    target = nullptr;
-    return result;
+    const SourceReset reset{this};
+    return ParsePNG(FileHandle, FileName, GlobalToken);
 }
 
 bool cPNGparser::IsPNGSignature(const uint8_t* bytes, size_t count) {
@@ -89,16 +84,15 @@ bool cPNGparser::ParsePNG(HANDLE fileHandle, const std::wstring& fileName, ULONG
     std::vector<uint8_t> fileBytes;
     bool result = false;
 
-    LARGE_INTEGER fileSize{};
     if (fileMode) {
-        SetFilePointer(fileHandle, 0, nullptr, FILE_BEGIN);
-        if (!GetFileSizeEx(fileHandle, &fileSize)) fileSize.QuadPart = 0;
+        // A file that cannot be read raises ReadFailure: it is neither "no PNG" nor damaged.
+        const LARGE_INTEGER start{};
+        if (!SetFilePointerEx(fileHandle, start, nullptr, FILE_BEGIN)) throw ReadFailure(GetLastError());
         // Files of 56 bytes or less are not tested: only GDI+ may still take them.
-        if (fileSize.QuadPart > 56) {
+        if (OpenFileSize(fileHandle) > 56) {
             uint8_t head[8] = {};
-            DWORD got = 0;
-            if (!ReadFile(fileHandle, head, sizeof head, &got, nullptr)) got = 0;
-            if (!IsPNGSignature(head, got)) return false;
+            ReadFileExactly(fileHandle, head, sizeof head);
+            if (!IsPNGSignature(head, sizeof head)) return false;
             result = true;
         }
     } else {
@@ -122,17 +116,7 @@ bool cPNGparser::ParsePNG(HANDLE fileHandle, const std::wstring& fileName, ULONG
 
     if (fileMode) {
         // The own decoder reads the file once, whole, and walks it like a stream.
-        if (fileSize.QuadPart > INT32_MAX) return result;
-        try {
-            fileBytes.resize(static_cast<size_t>(fileSize.QuadPart));
-        } catch (const std::bad_alloc&) {
-            return result;
-        }
-        DWORD got = 0;
-        SetFilePointer(fileHandle, 0, nullptr, FILE_BEGIN);
-        if (!ReadFile(fileHandle, fileBytes.data(), static_cast<DWORD>(fileBytes.size()), &got, nullptr))
-            got = 0;
-        fileBytes.resize(got);
+        ReadWholeFile(fileHandle, fileBytes);
         view = fileBytes.data();
         sourceSize = fileBytes.size();
         if (!IsPNGSignature(view, sourceSize)) return result;
@@ -285,6 +269,10 @@ bool cPNGparser::InflateData(uint8_t* out, size_t outSize, const uint8_t* in, si
 }
 
 bool cPNGparser::DecodeImageData() {
+    // Deflate turns one byte into at most 1,032: image data too short to fill the header's size
+    // is refused before a buffer of that size is made.
+    constexpr uint64_t kMostInflatedPerByte = 1032;
+    if (expectedSize > static_cast<uint64_t>(imageData.size()) * kMostInflatedPerByte) return false;
     // Both decompressors must fill every byte, so the buffer needs no zeroing first.
     const size_t rawSize = static_cast<size_t>(expectedSize);
     const auto raw = std::make_unique_for_overwrite<uint8_t[]>(rawSize);

@@ -32,7 +32,7 @@ public:
     bool LoadStream(const std::vector<uint8_t>& Stream, cAlphaImage& dibClass, int streamOffset = 0,
                     int streamLength = 0, ULONG_PTR* GlobalToken = nullptr);
     // Reads the file through FileHandle (opened for reading; neither moved back nor closed here)
-    // and hands FileName to GDI+.
+    // and hands FileName to GDI+. A file that cannot be read raises ReadFailure (modParsers).
     bool LoadFile(HANDLE FileHandle, const std::wstring& FileName, cAlphaImage& dibClass,
                   ULONG_PTR* GlobalToken = nullptr);
 
@@ -45,6 +45,15 @@ public:
 
 private:
     enum class ChunkResult { Ok, Damaged };
+    // Forgets the source of one load when the load ends, also when it ends by an exception.
+    struct SourceReset {
+        cPNGparser* parser;
+        ~SourceReset() {
+            parser->view = nullptr;
+            parser->sourceSize = 0;
+            parser->target = nullptr;
+        }
+    };
 
     bool ParsePNG(HANDLE fileHandle, const std::wstring& fileName, ULONG_PTR* GlobalToken);
     bool DecodeImageData();

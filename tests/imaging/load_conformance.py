@@ -27,11 +27,23 @@ failures = []
 
 
 def fail(name, text):
-    failures.append(f"{name}: {text}")
+    """Records a failure with what imgconv said on standard error in its last run."""
+    said = f"\n    imgconv said: {last_stderr[:400]}" if last_stderr else ""
+    failures.append(f"{name}: {text}{said}")
+
+
+# imgconv's exit codes: 0 loaded and written, 1 no picture, 2 not written, 3 the input could not
+# be read, 4 an exception escaped, 5 wrong arguments.
+NO_PICTURE = 1
+EXPECTED_CODES = (0, NO_PICTURE, 2)
+last_stderr = ""
 
 
 def run_imgconv(path, out, gdiplus):
-    """Runs imgconv; returns (exit code, first output line). A crash or hang is recorded."""
+    """Runs imgconv; returns (exit code, first output line). A crash, a hang, a read failure
+    or an escaped exception is recorded with imgconv's standard error."""
+    global last_stderr
+    last_stderr = ""
     args = ["wine", os.path.join(BIN, "imgconv.exe")]
     if not gdiplus:
         args.append("--no-gdiplus")
@@ -47,8 +59,9 @@ def run_imgconv(path, out, gdiplus):
             if attempt == 2:
                 fail(name, f"no answer within {TIMEOUT} s, twice")
                 return None, ""
-    if done.returncode not in (0, 1, 2):
-        fail(name, f"exit code {done.returncode} (crashed?) {done.stderr.strip()[:200]}")
+    last_stderr = done.stderr.strip()
+    if done.returncode not in EXPECTED_CODES:
+        fail(name, f"exit code {done.returncode} (3: not read, 4: exception, other: crashed?)")
     return done.returncode, done.stdout.strip()
 
 
@@ -91,8 +104,8 @@ def decode(path, out, expect_type=None):
     name = os.path.relpath(path, DATA)
     rc, line = run_imgconv(path, out, gdiplus=False)
     if os.path.getsize(path) <= SHORTEST_FILE:
-        if rc != 1:
-            fail(name, f"exit code {rc} for a file of {SHORTEST_FILE} bytes or less, expected 1")
+        if rc != NO_PICTURE:
+            fail(name, f"exit code {rc} for a file of {SHORTEST_FILE} bytes or less, expected {NO_PICTURE}")
         return None
     if rc != 0:
         fail(name, f"no picture (exit code {rc})")
@@ -182,10 +195,20 @@ def check_bmp(out):
         compare(os.path.relpath(path, DATA), ours, theirs)
     for path in files_of(os.path.join("bmp", "b"), (".bmp",)):
         rc, _ = run_imgconv(path, out, gdiplus=False)
-        if os.path.basename(path) in BMP_REFUSED and rc != 1:
-            fail(os.path.relpath(path, DATA), f"exit code {rc}, expected no picture (1)")
+        if os.path.basename(path) in BMP_REFUSED and rc != NO_PICTURE:
+            fail(os.path.relpath(path, DATA), f"exit code {rc}, expected no picture ({NO_PICTURE})")
     for path in files_of(os.path.join("bmp", "q"), (".bmp",)):
         run_imgconv(path, out, gdiplus=False)
+
+
+def check_unreadable(out):
+    """A file that cannot be read is exit 3 with the system's reason, not "no picture"."""
+    missing = os.path.join(DATA, "no such picture.bmp")
+    args = ["wine", os.path.join(BIN, "imgconv.exe"), "--no-gdiplus", "Z:" + missing, "Z:" + out]
+    done = subprocess.run(args, capture_output=True, text=True, timeout=TIMEOUT, stdin=subprocess.DEVNULL)
+    if done.returncode != 3 or "could not be read" not in done.stderr:
+        failures.append(f"missing file: exit code {done.returncode}, expected 3 with the reason; "
+                        f"imgconv said: {done.stderr.strip()[:400]}")
 
 
 CHECKS = {"tga": check_tga, "ico": check_ico, "gif": check_gif, "bmp": check_bmp}
@@ -198,6 +221,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="velmora-load-") as tmp:
         out = os.path.join(tmp, "out.pam")
         CHECKS[kind](out)
+        if kind == "tga":
+            check_unreadable(out)
         # The whole chain, GDI+ included, on every file: a picture or none, never a crash.
         for folder in FOLDERS[kind]:
             for path in files_of(folder, (".tga", ".ico", ".cur", ".gif", ".bmp")):

@@ -182,22 +182,13 @@ def check_properties(folder):
 def round_trip(folder, name):
     source = os.path.join(SUITE, name)
     stem = os.path.join(folder, name[:-4])
-    results = []
     for ending in (".pam", ".png"):
-        args = [os.path.join(BIN, "imgconv.exe"), "--no-gdiplus", "Z:" + source, "Z:" + stem + ending]
-        r = wine(args)
-        if r.returncode == 1:
-            # Under a heavily loaded Wine a load of a valid file has, rarely, found no picture
-            # and loaded at once when run again; say so loudly instead of failing the run.
-            again = wine(args)
-            if again.returncode == 0:
-                print(f"NOTE: {name}{ending}: imgconv found no picture once, then loaded it; "
-                      f"first output: {r.stdout.decode(errors='replace').strip()!r}", flush=True)
-            r = again
-        results.append(r)
-    pam, png = results
-    if pam.returncode != 0 or png.returncode != 0:
-        return f"{name}: imgconv answered {pam.returncode} for PAM, {png.returncode} for PNG"
+        r = wine([os.path.join(BIN, "imgconv.exe"), "--no-gdiplus", "Z:" + source, "Z:" + stem + ending])
+        if r.returncode != 0:
+            # Every failure shows what imgconv printed: 1 no picture, 2 not written, 3 not read,
+            # 4 an exception.
+            said = r.stdout.decode(errors="replace").strip()
+            return f"{name}: imgconv answered {r.returncode} for {ending}: {said!r}"
     return None
 
 

@@ -7,8 +7,10 @@
 // Endings: .pam, .bmp, .png, .jpg (quality N, default 70), .gif (adaptive palette unless
 // --gif-fixed), .tga (the --tga-* options: run-length rows, 8-bit reduction, premultiplied pixels).
 //
-// Exit code 0: loaded and written; 1: the input gave no picture; 2: writing failed (also an
-// unknown ending); 3: wrong arguments. On success one line on standard output:
+// Exit code 0: loaded and written; 1: the input gave no picture (it is no picture we read, or a
+// damaged one); 2: writing failed (also an unknown ending); 3: the input could not be opened or
+// read, with the system's reason on standard error; 4: an exception escaped, with its text on
+// standard error; 5: wrong arguments. On success one line on standard output:
 //   WIDTH HEIGHT IMAGETYPE ALPHA
 #include <windows.h>
 #include <shellapi.h>
@@ -24,6 +26,8 @@
 #include "imaging/formats/cPNGwriter.h"
 
 namespace {
+
+enum ExitCode { kDone = 0, kNoPicture = 1, kNotWritten = 2, kUnreadable = 3, kEscaped = 4, kWrongArguments = 5 };
 
 bool WriteAll(const std::wstring& name, const std::vector<uint8_t>& bytes)
 {
@@ -148,7 +152,7 @@ int Run(int argc, wchar_t** argv)
     if (names.size() != 2) {
         std::fprintf(stderr, "usage: imgconv [--no-gdiplus] [--no-zlib] [--quality N] [--gif-fixed] [--tga-rle] "
                              "[--tga-reduce] [--tga-premultiplied] INPUT OUTPUT\n");
-        return 3;
+        return kWrongArguments;
     }
     // A question from the library is answered at once, never left waiting for a screen.
     forms::SetMsgBoxAnswerer([](const forms::MsgBoxRequest& request) {
@@ -161,13 +165,22 @@ int Run(int argc, wchar_t** argv)
         image.SetGDIplusEnabled(false);
     if (!zlib)
         image.SetZlibAllowed(false);
-    if (!image.LoadPicture_File(names[0], 32, 32, false, 32) || !image.Handle())
-        return 1;
+    if (!image.LoadPicture_File(names[0], 32, 32, false, 32) || !image.Handle()) {
+        if (image.ReadError()) {
+            std::fwprintf(stderr, L"imgconv: %ls could not be read (error %lu): %ls\n", names[0].c_str(),
+                          image.ReadError(), image.ReadErrorText().c_str());
+            return kUnreadable;
+        }
+        std::fwprintf(stderr, L"imgconv: %ls gave no picture\n", names[0].c_str());
+        return kNoPicture;
+    }
     const Writer* writer = WriterFor(names[1]);
-    if (!writer || !writer->write(image, names[1]))
-        return 2;
+    if (!writer || !writer->write(image, names[1])) {
+        std::fwprintf(stderr, L"imgconv: %ls could not be written\n", names[1].c_str());
+        return kNotWritten;
+    }
     std::printf("%d %d %d %d\n", image.Width(), image.Height(), image.ImageType(), image.Alpha());
-    return 0;
+    return kDone;
 }
 
 } // namespace
@@ -178,13 +191,16 @@ int main()
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv)
-        return 3;
+        return kWrongArguments;
     int code;
     try {
         code = Run(argc, argv);
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "imgconv: %s\n", failure.what());
-        code = 1;
+        std::fprintf(stderr, "imgconv: exception: %s\n", failure.what());
+        code = kEscaped;
+    } catch (...) {
+        std::fprintf(stderr, "imgconv: exception of an unknown type\n");
+        code = kEscaped;
     }
     LocalFree(argv);
     return code;
