@@ -124,13 +124,15 @@ bool cGIFparser::RenderFirstImage(const ReaderWindow& src, const FirstImage& img
     for (size_t pos = img.dataStart; src.U8(pos) != 0; pos += 1 + src.U8(pos))
         data.insert(data.end(), src.data + pos + 1, src.data + pos + 1 + src.U8(pos));
 
-    // Each code takes at least 2 bits and stands for at most 4096 pixels: data that cannot cover
-    // the frame is not worth a picture of its size.
-    if (static_cast<uint64_t>(width) * height > (static_cast<uint64_t>(data.size()) * 4 + 1) * 4096 ||
-        !cHost.InitializeDIB(width, height))
+    // A frame larger than its data can fill is refused before anything of its size is made: a
+    // small file must not make us allocate gigabytes.
+    if (static_cast<uint64_t>(width) * height > MostGifLzwPixels(data.size(), minCodeSize))
         return true;  // a GIF, but its picture cannot be created
+    // Decoded before the picture is made, so a failure here leaves no blank picture behind.
     std::vector<uint8_t> indices(static_cast<size_t>(width) * height, 0);
     DecodeGifLzw(data.data(), data.size(), minCodeSize, indices.data(), indices.size());
+    if (!cHost.InitializeDIB(width, height))
+        return true;
 
     uint32_t colors[256];
     for (int i = 0; i < 256; ++i) {

@@ -88,6 +88,34 @@ size_t DecodeGifLzw(const uint8_t* data, size_t size, int minCodeSize, uint8_t* 
     return outPos < outSize ? outPos : outSize;
 }
 
+uint64_t MostGifLzwPixels(size_t dataBytes, int minCodeSize)
+{
+    // The k-th code after a clear code stands for at most k pixels, and no table entry for more
+    // than 4,095 - clearCode; code widths grow as the decoder's do. Past a full table every
+    // further code adds the longest string.
+    if (minCodeSize < 1 || minCodeSize > 11)
+        return 0;
+    constexpr int kMaxCodes = 4096;
+    const int clearCode = 1 << minCodeSize;
+    const uint64_t longest = static_cast<uint64_t>(kMaxCodes - 1 - clearCode);
+    uint64_t bits = static_cast<uint64_t>(dataBytes) * 8;
+    uint64_t pixels = 0;
+    int codeSize = minCodeSize + 1;
+    int nextCode = clearCode + 2;
+    for (uint64_t k = 1; bits >= static_cast<uint64_t>(codeSize); ++k) {
+        bits -= static_cast<uint64_t>(codeSize);
+        pixels += k < longest ? k : longest;
+        if (k >= 2 && nextCode < kMaxCodes) {
+            ++nextCode;
+            if (nextCode == (1 << codeSize) && codeSize < 12)
+                ++codeSize;
+        }
+        if (nextCode == kMaxCodes && k >= longest)
+            return pixels + bits / static_cast<uint64_t>(codeSize) * longest;
+    }
+    return pixels;
+}
+
 int GifImageRow(int storedRow, int height, bool interlaced)
 {
     if (!interlaced)

@@ -13,6 +13,10 @@
 // minimum code size outside 1 to 11 decodes nothing.
 size_t DecodeGifLzw(const uint8_t* data, size_t size, int minCodeSize, uint8_t* out, size_t outSize);
 
+// The most pixels LZW data of dataBytes bytes can decode to (0 for a minimum code size outside
+// 1 to 11), so that a frame claiming more is refused before anything of its size is allocated.
+uint64_t MostGifLzwPixels(size_t dataBytes, int minCodeSize);
+
 // The image row that stored row `storedRow` (0-based, in file order) fills: the row itself, or
 // for an interlaced image the row of its pass (every 8th from 0, every 8th from 4, every 4th
 // from 2, every 2nd from 1). Any height from 1 up works, rows below 8 included.
