@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -148,7 +149,7 @@ int cBMPparser::HimetricToPixels(int32_t value, bool horizontal)
 {
     int64_t scaled = static_cast<int64_t>(value) * 1440;
     if (scaled > INT32_MAX || scaled < INT32_MIN)
-        return -1;
+        throw std::overflow_error("Overflow");
     WindowDC screen(nullptr);
     int dpi = GetDeviceCaps(screen.get(), horizontal ? LOGPIXELSX : LOGPIXELSY);
     if (dpi <= 0)
@@ -157,7 +158,7 @@ int cBMPparser::HimetricToPixels(int32_t value, bool horizontal)
     // nearbyint rounds halves to the even neighbour in the default rounding mode.
     double pixels = std::nearbyint(static_cast<double>(scaled) / 2540.0 / twipsPerPixel);
     if (pixels > INT32_MAX || pixels < INT32_MIN)
-        return -1;
+        throw std::overflow_error("Overflow");
     return static_cast<int>(pixels);
 }
 
@@ -280,11 +281,15 @@ bool cBMPparser::SaveAsBMP(cAlphaImage& cHost, const std::wstring& FileName, std
     const int height = cHost.Height();
     std::vector<uint8_t> rows;
     int bits = 24;
-    if (alphaKind != cAlphaImage::alphaOpaque && Keep32bppFormat) {
+    if (alphaKind == cAlphaImage::alphaOpaque) {
+        // The colours as stored, whatever the alpha bytes say: an image whose alpha bytes are all
+        // 0 (as GDI leaves them) counts as opaque and must not come out as the fill colour.
+        if (!cHost.GetDIBbits(rows, true, true, false, true, true, 0, 0, 0, 0, true))
+            return false;
+    } else if (Keep32bppFormat) {
         bits = 32;
         rows.assign(cHost.BitsPointer(), cHost.BitsPointer() + static_cast<size_t>(cHost.scanWidth()) * height);
     } else {
-        // An opaque image flattens to its own colours; a transparent one over the fill colour.
         FlattenToBackground(cHost, TransparentFillColor, rows, true);
     }
     const int64_t pixelBytes = RowBytes(bits, width) * height;

@@ -30,6 +30,7 @@ public:
     bool SaveAsBMP(cAlphaImage& cHost, const std::wstring& FileName, std::vector<uint8_t>& outStream,
                    bool Keep32bppFormat, COLORREF TransparentFillColor);
 
-    // HIMETRIC to screen pixels along one axis, halves to even; -1 when out of range.
+    // HIMETRIC to screen pixels along one axis, halves to even. Throws std::overflow_error when
+    // value x 1440 or the result leaves the signed 32-bit range.
     static int HimetricToPixels(int32_t value, bool horizontal);
 };

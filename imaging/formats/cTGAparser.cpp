@@ -204,6 +204,10 @@ void cTGAparser::ReadTrueColorTGA(const ReaderWindow& src, const Header& h, cAlp
     default: form = PixelForm::Bgra32; break;
     }
 
+    // The first colour-map index is a signed 16-bit number to this reader: one above 32767 in
+    // front of true-colour pixels gives no picture.
+    if (h.mapType == 1 && h.mapFirst > 32767)
+        return;
     if (!cHost.InitializeDIB(h.width, h.height))
         return;
     const int bpp = h.bytesPerPixel;

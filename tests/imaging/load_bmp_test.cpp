@@ -1,6 +1,8 @@
 // Bitmap reader, picture converter and bitmap writer.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "imaging/core/cBMPparser.h"
 #include "load_support.h"
 
@@ -170,7 +172,10 @@ TEST(BmpReader, HimetricToPixelsAtTheScreensResolution)
     ReleaseDC(nullptr, screen);
     EXPECT_EQ(cBMPparser::HimetricToPixels(2540, true), dpi);
     EXPECT_EQ(cBMPparser::HimetricToPixels(0, true), 0);
-    EXPECT_EQ(cBMPparser::HimetricToPixels(0x7FFFFFFF, true), -1) << "beyond the 32-bit range";
+    // value x 1440 must stay a signed 32-bit number: 1,491,308 is the last that does.
+    EXPECT_NO_THROW(cBMPparser::HimetricToPixels(1491308, true));
+    EXPECT_THROW(cBMPparser::HimetricToPixels(1491309, true), std::overflow_error);
+    EXPECT_THROW(cBMPparser::HimetricToPixels(-1491309, false), std::overflow_error);
 }
 
 TEST(BmpReader, BitmapHandlesConvertUprightWhateverTheirRowOrder)
@@ -218,6 +223,27 @@ TEST(BmpWriter, OpaqueImagesSaveAsTwentyFourBits)
     ASSERT_TRUE(back.LoadPicture_Stream(out));
     for (int x = 0; x < 5; ++x)
         EXPECT_EQ(PixelAt(back, x, 1), PixelAt(image, x, 1));
+}
+
+TEST(BmpWriter, AllAlphaZeroImagesKeepTheirColours)
+{
+    // GDI drawing leaves every alpha byte 0: such an image counts as opaque and saves the
+    // colours it holds, in either form, never the fill colour.
+    OwnImage image;
+    ASSERT_TRUE(image.InitializeDIB(3, 1));
+    const uint32_t colours[3] = {0x00123456u, 0x00FF0000u, 0x000000FFu};
+    for (int x = 0; x < 3; ++x)
+        SetPixelAt(image, x, 0, colours[x]);
+    for (bool keep32 : {false, true}) {
+        Bytes out;
+        ASSERT_TRUE(cBMPparser().SaveAsBMP(image, L"", out, keep32, RGB(0, 255, 0)));
+        EXPECT_EQ(out[28], 24) << "keep32 " << keep32;
+        for (int x = 0; x < 3; ++x) {
+            const uint8_t* p = out.data() + 54 + 3 * x;
+            EXPECT_EQ(static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16), colours[x])
+                << "pixel " << x << ", keep32 " << keep32;
+        }
+    }
 }
 
 TEST(BmpWriter, TransparencyIsFlattenedOrKept)

@@ -225,6 +225,23 @@ TEST(TgaReader, ColourMapEntriesAreNumberedFromTheFirstIndex)
     EXPECT_EQ(PixelAt(image, 1, 1), 0xFF00FF00u);
 }
 
+TEST(TgaReader, AColourMapFirstIndexAbove32767BeforeTrueColourGivesNoPicture)
+{
+    for (int first : {32767, 32768, 65535}) {
+        Tga tga;
+        tga.mapType = 1;
+        tga.mapFirst = first;
+        tga.mapLength = 1;
+        tga.mapBits = 24;
+        tga.map = {1, 2, 3};
+        tga.pixels = Rgb24(4);
+        cTGAparser reader;
+        OwnImage image;
+        EXPECT_EQ(Load(reader, tga.Build(), image), first <= 32767) << "first index " << first;
+        EXPECT_EQ(image.Handle() != nullptr, first <= 32767) << "first index " << first;
+    }
+}
+
 TEST(TgaReader, RunLengthRowsDecodeAndBrokenOnesGiveNoPicture)
 {
     Tga tga;
