@@ -1,13 +1,13 @@
-// The GIF reader's LZW decoder, fed hand-made code streams through one-frame GIFs: string codes,
-// the code that names the entry being made (KwKwK), clear codes, a table filled to 4,096 entries
-// without a clear, codes 12 bits wide, a code beyond the table, and frames larger than their data
-// can fill.
+// The GIF LZW decoder on hand-made code streams: string codes, the code that names the entry
+// being made (KwKwK), clear codes, a table filled to 4,096 entries without a clear, codes 12 bits
+// wide, a code beyond the table; and frames larger than their data can fill.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "imaging/formats/cGIFparser.h"
+#include "imaging/formats/modGIFlzw.h"
 #include "load_support.h"
 
 using namespace loadtest;
@@ -108,34 +108,38 @@ struct LzwCase {
     const char* what;
     int minCodeSize;
     std::vector<int> codes;
-    std::vector<int> pixels;  // what the frame must hold, one row
+    size_t outSize;
+    std::vector<int> pixels;  // what the decoder writes; the rest of the output stays untouched
 };
 
 const LzwCase kCases[] = {
-    {"literals and string codes", 2, {kClear, 0, 1, 6, 7, kEnd}, {0, 1, 0, 1, 1, 0}},
-    {"a code naming the entry being made", 2, {kClear, 0, 1, 6, 8, kEnd}, {0, 1, 0, 1, 0, 1, 0}},
-    {"that code right after the first literal", 2, {kClear, 2, 6, 7, kEnd}, {2, 2, 2, 2, 2, 2}},
-    {"a clear code empties the table", 2, {kClear, 1, 1, kClear, 2, 6, kEnd}, {1, 1, 2, 2, 2}},
-    {"no clear code at the start", 2, {3, 3, 6, kEnd}, {3, 3, 3, 3}},
-    {"a code beyond the table ends the data", 2, {kClear, 1, 7, 2, kEnd}, {1, 0, 0, 0}},
-    {"a first code that is no literal ends the data", 2, {kClear, 7, 1, kEnd}, {0, 0}},
-    {"codes 12 bits wide from the start", 11, {kClear, 100, 200, 2050, 2051, kEnd}, {100, 200, 100, 200, 200, 100}},
-    {"codes 9 bits wide", 8, {kClear, 255, 0, 258, kEnd}, {255, 0, 255, 0}},
-    {"a full table without a clear code", 2, FullTableCodes(), Join(Repeat(0, 4091 + 2), {3})},
-    {"the end code stops before the frame is full", 2, {kClear, 3, kEnd, 2}, {3, 0, 0}},
+    {"literals and string codes", 2, {kClear, 0, 1, 6, 7, kEnd}, 6, {0, 1, 0, 1, 1, 0}},
+    {"a code naming the entry being made", 2, {kClear, 0, 1, 6, 8, kEnd}, 7, {0, 1, 0, 1, 0, 1, 0}},
+    {"that code right after the first literal", 2, {kClear, 2, 6, 7, kEnd}, 6, {2, 2, 2, 2, 2, 2}},
+    {"a string cut at the end of the output", 2, {kClear, 0, 1, 6, 8, kEnd}, 5, {0, 1, 0, 1, 0}},
+    {"a clear code empties the table", 2, {kClear, 1, 1, kClear, 2, 6, kEnd}, 5, {1, 1, 2, 2, 2}},
+    {"no clear code at the start", 2, {3, 3, 6, kEnd}, 4, {3, 3, 3, 3}},
+    {"a code beyond the table ends the data", 2, {kClear, 1, 7, 2, kEnd}, 4, {1}},
+    {"a first code that is no literal ends the data", 2, {kClear, 7, 1, kEnd}, 2, {}},
+    {"the end code stops before the output is full", 2, {kClear, 3, kEnd, 2}, 3, {3}},
+    {"codes 12 bits wide from the start", 11, {kClear, 100, 200, 2050, 2051, kEnd}, 6, {100, 200, 100, 200, 200, 100}},
+    {"codes 9 bits wide", 8, {kClear, 255, 0, 258, kEnd}, 4, {255, 0, 255, 0}},
+    {"a full table without a clear code, 12-bit codes after it", 2, FullTableCodes(), 4094,
+     Join(Repeat(0, 4091 + 2), {3})},
 };
 
 class LzwStreams : public ::testing::TestWithParam<LzwCase> {};
 
-TEST_P(LzwStreams, DecodeToTheirPixels)
+TEST_P(LzwStreams, DecodeToTheirPixelsAndTellHowMany)
 {
     const LzwCase& c = GetParam();
-    const int width = static_cast<int>(c.pixels.size());
-    Bytes gif = OneFrameGif(width, 1, c.minCodeSize, PackCodes(c.codes, c.minCodeSize));
-    OwnImage image;
-    ASSERT_TRUE(cGIFparser().LoadStream(gif, image)) << c.what;
-    ASSERT_NE(image.Handle(), nullptr) << c.what;
-    EXPECT_EQ(Indices(image), c.pixels) << c.what;
+    const Bytes data = PackCodes(c.codes, c.minCodeSize);
+    constexpr uint8_t kUntouched = 0xEE;
+    Bytes out(c.outSize, kUntouched);
+    EXPECT_EQ(DecodeGifLzw(data.data(), data.size(), c.minCodeSize, out.data(), out.size()), c.pixels.size()) << c.what;
+    std::vector<int> expected = c.pixels;
+    expected.resize(c.outSize, kUntouched);
+    EXPECT_EQ(std::vector<int>(out.begin(), out.end()), expected) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(HandMade, LzwStreams, ::testing::ValuesIn(kCases));
@@ -146,6 +150,10 @@ TEST(LzwBounds, AFrameLargerThanItsDataCanFillIsRefusedBeforeItIsMade)
     // for at most k pixels: 1 + 2 + 3 + 4 = 10, which these codes give.
     const Bytes data = PackCodes({0, 6, 7, 8}, 2);
     ASSERT_EQ(data.size(), 2u);
+    EXPECT_EQ(MostGifLzwPixels(data.size(), 2), 10u);
+    // Past a full table each 12-bit code gives at most 4,095 - 4 pixels.
+    EXPECT_EQ(MostGifLzwPixels(30000, 2) - MostGifLzwPixels(29997, 2), 2u * (4095 - 4));
+    EXPECT_EQ(MostGifLzwPixels(100, 12), 0u) << "no such code size";
     for (int pixels : {10, 11}) {
         Bytes gif = OneFrameGif(pixels, 1, 2, data);
         OwnImage image;
