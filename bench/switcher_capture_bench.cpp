@@ -1,11 +1,16 @@
-// The switcher's thumbnail: a capture of the screen plus ResampleDIB24 into the thumbnail box,
-// and the resampler alone from a 1920 x 1080 picture into 855 x 435. Medians over repeated runs.
-// Run it under a 1920 x 1080 screen (Xvfb and Wine's X11 driver) for the capture figures.
+// The switcher's thumbnail in this process: ResampleDIB24 at the full HD and 4K thumbnail sizes on
+// every vector path, with the memory it takes per call; then CaptureScreen and DrawCaptureScaled
+// on the present screen beside a bare BitBlt of the screen into a DIB section (the floor).
+// Medians over repeated runs. For the resampler alone pin it to one core:
+//   taskset -c 3 bench/run.sh switcher_capture_bench
+// The capture figures need a real screen (Xvfb and Wine's X11 driver), which bench/run.sh gives.
 
+#include "common/Handles.h"
 #include "controls/Qel_memDC.h"
 #include "switcher/modResize.h"
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,48 +31,96 @@ double Milliseconds(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+SIZE_T PrivateBytes()
+{
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+    return counters.PrivateUsage;
+}
+
+void Resample(int ws, int hs, int wt, int ht, double goalMs)
+{
+    constexpr int kRuns = 25;
+    // A picture with detail everywhere, so no tap is cheaper than another.
+    std::vector<std::uint8_t> source(static_cast<size_t>(modResize::RowStride(ws) * hs));
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 24);
+    const struct {
+        modResize::VectorPaths paths;
+        const char* name;
+    } paths[] = {{modResize::VectorPaths::Best, "best"},
+                 {modResize::VectorPaths::Ssse3, "ssse3"},
+                 {modResize::VectorPaths::Sse2, "sse2"}};
+    for (const auto& p : paths) {
+        modResize::SetVectorPaths(p.paths);
+        std::vector<std::uint8_t> target;
+        modResize::ResampleDIB24(source, target, ws, hs, wt, ht); // tables and target made once
+        const SIZE_T before = PrivateBytes();
+        std::vector<double> ms;
+        for (int run = 0; run < kRuns; ++run) {
+            const auto t0 = std::chrono::steady_clock::now();
+            modResize::ResampleDIB24(source, target, ws, hs, wt, ht);
+            ms.push_back(Milliseconds(std::chrono::steady_clock::now() - t0));
+        }
+        const double grown = static_cast<double>(PrivateBytes() - before) / kRuns;
+        std::printf("ResampleDIB24 %dx%d -> %dx%d (%s): median %.2f ms, min %.2f ms over %d runs, goal <= %.0f ms; "
+                    "private bytes grown per call %.0f\n",
+                    ws, hs, wt, ht, p.name, Median(ms), *std::min_element(ms.begin(), ms.end()), kRuns, goalMs, grown);
+    }
+    modResize::SetVectorPaths(modResize::VectorPaths::Best);
+}
+
 } // namespace
 
 int main()
 {
     constexpr int kRuns = 25;
+    Resample(1920, 1080, 855, 435, 5);
+    Resample(3840, 2160, 1815, 975, 12);
+
     const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
     const int boxW = static_cast<int>(std::nearbyint((screenW - 210) / 2.0));
     const int boxH = static_cast<int>(std::nearbyint((screenH - 210) / 2.0));
-
-    // A picture with detail everywhere, so no tap is cheaper than another.
-    const int w = 1920, h = 1080;
-    std::vector<std::uint8_t> source(static_cast<size_t>(modResize::RowStride(w) * h));
-    for (size_t i = 0; i < source.size(); ++i)
-        source[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 24);
-    std::vector<std::uint8_t> target;
-    std::vector<double> resample;
-    for (int run = 0; run < kRuns; ++run) {
-        const auto t0 = std::chrono::steady_clock::now();
-        modResize::ResampleDIB24(source, target, w, h, 855, 435);
-        resample.push_back(Milliseconds(std::chrono::steady_clock::now() - t0));
-    }
-    std::printf("ResampleDIB24 1920x1080 -> 855x435: median %.2f ms over %d runs\n", Median(resample), kRuns);
-
     Qel_memDC thumb;
     if (!thumb.Create(boxW, boxH)) {
         std::printf("no memory surface of %dx%d\n", boxW, boxH);
         return 1;
     }
-    std::vector<double> capture, scale, both;
+
+    // The first capture and scaling of a fresh process, before anything was prepared.
+    auto t0 = std::chrono::steady_clock::now();
+    modResize::CaptureScreen();
+    auto t1 = std::chrono::steady_clock::now();
+    modResize::DrawCaptureScaled(thumb.hDC(), boxW, boxH);
+    auto t2 = std::chrono::steady_clock::now();
+    std::printf("first CaptureScreen %.2f ms, first DrawCaptureScaled %.2f ms (unprepared)\n", Milliseconds(t1 - t0),
+                Milliseconds(t2 - t1));
+
+    BITMAPINFO bi = modResize::Header24(screenW, screenH);
+    void* bits = nullptr;
+    UniqueDC dc(CreateCompatibleDC(nullptr));
+    UniqueBitmap section(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    SelectObject(dc.get(), section.get());
+
+    std::vector<double> floor, capture, scale;
     for (int run = 0; run < kRuns; ++run) {
-        const auto t0 = std::chrono::steady_clock::now();
+        t0 = std::chrono::steady_clock::now();
+        HWND desktop = GetDesktopWindow();
+        HDC screen = GetWindowDC(desktop);
+        BitBlt(dc.get(), 0, 0, screenW, screenH, screen, 0, 0, SRCCOPY | CAPTUREBLT);
+        ReleaseDC(desktop, screen);
+        GdiFlush();
+        t1 = std::chrono::steady_clock::now();
         modResize::CaptureScreen();
-        const auto t1 = std::chrono::steady_clock::now();
+        t2 = std::chrono::steady_clock::now();
         modResize::DrawCaptureScaled(thumb.hDC(), boxW, boxH);
-        const auto t2 = std::chrono::steady_clock::now();
-        capture.push_back(Milliseconds(t1 - t0));
-        scale.push_back(Milliseconds(t2 - t1));
-        both.push_back(Milliseconds(t2 - t0));
+        const auto t3 = std::chrono::steady_clock::now();
+        floor.push_back(Milliseconds(t1 - t0));
+        capture.push_back(Milliseconds(t2 - t1));
+        scale.push_back(Milliseconds(t3 - t2));
     }
-    std::printf("CaptureScreen %dx%d: median %.2f ms\n", screenW, screenH, Median(capture));
+    std::printf("screen %dx%d: CaptureScreen median %.2f ms beside a bare BitBlt into a DIB section %.2f ms\n", screenW,
+                screenH, Median(capture), Median(floor));
     std::printf("DrawCaptureScaled -> %dx%d: median %.2f ms\n", boxW, boxH, Median(scale));
-    std::printf("switcher_capture_bench: capture plus resample %dx%d -> %dx%d median %.2f ms over %d runs\n", screenW,
-                screenH, boxW, boxH, Median(both), kRuns);
     return 0;
 }

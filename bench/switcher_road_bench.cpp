@@ -1,21 +1,238 @@
-// The road of one switch: from a hot key posted to the real manager to the switcher's thumbnail
-// on the clipboard (manager -> relay -> switcher: capture, switch request, resample, publish).
-// Starts Velmora2.exe from its own folder, alternates the hot keys of desktops 2 and 1, and
-// stops the system by its events at the end. Median and 90th percentile over repeated switches.
+// The road of one switch, step by step: from a hot key posted to the real manager, through its
+// relay, to the switcher (capture, switch request, message pump, resample, publish, notices).
+// The switcher reports the moments of its steps on the debug output; this program listens there,
+// as a debugger would. Beside each step stands its bare floor, measured in this run by this
+// program alone: a relay hop (SetEvent -> Orskel -> WM_COPYDATA), a BitBlt of the screen into a
+// DIB section, a SetEvent, an empty message pump, the resampler alone, a clipboard publish of a
+// thumbnail-sized block. Medians; the first switch stands apart from the later ones.
+//
+// Run it on a real screen (Xvfb and Wine's X11 driver) with no other Velmora running:
+// bench/run.sh switcher_road_bench
 
 #include "common/EventNames.h"
 #include "common/Handles.h"
+#include "manager/cOrskel.h"
+#include "switcher/modResize.h"
 
 #include <windows.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+double g_TicksPerMs = 1.0;
+
+LONGLONG Now()
+{
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return t.QuadPart;
+}
+
+double Ms(LONGLONG ticks)
+{
+    return static_cast<double>(ticks) / g_TicksPerMs;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::wstring BinFolder()
+{
+    wchar_t path[MAX_PATH];
+    std::wstring exe(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
+    return exe.substr(0, exe.find_last_of(L"\\/"));
+}
+
+// The receiving end of the debug output: the buffer and the two events every process's
+// OutputDebugString looks for.
+class DebugListener {
+public:
+    DebugListener()
+        : ready_(CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY")),
+          data_(CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY")),
+          mapping_(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, L"DBWIN_BUFFER"))
+    {
+        if (mapping_)
+            view_ = static_cast<const char*>(MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, 4096));
+        if (ready_)
+            SetEvent(ready_.get());
+    }
+    ~DebugListener()
+    {
+        if (view_)
+            UnmapViewOfFile(view_);
+    }
+    DebugListener(const DebugListener&) = delete;
+    DebugListener& operator=(const DebugListener&) = delete;
+    bool Ok() const { return view_ && ready_ && data_; }
+
+    // The next line that starts with Prefix, or nothing when none came within the time.
+    std::optional<std::string> Next(const char* prefix, DWORD timeoutMs)
+    {
+        const ULONGLONG end = GetTickCount64() + timeoutMs;
+        for (;;) {
+            const ULONGLONG now = GetTickCount64();
+            if (now >= end || WaitForSingleObject(data_.get(), static_cast<DWORD>(end - now)) != WAIT_OBJECT_0)
+                return std::nullopt;
+            std::string line(view_ + 4, strnlen(view_ + 4, 4096 - 4));
+            SetEvent(ready_.get());
+            if (line.rfind(prefix, 0) == 0)
+                return line;
+        }
+    }
+
+private:
+    UniqueHandle ready_, data_, mapping_;
+    const char* view_ = nullptr;
+};
+
+// The floor of the relay hop: a real Orskel.exe of its own carries SetEvent to a window of this
+// program. Run before the system starts, since it borrows switcher 2's block of events.
+double RelayHopFloor()
+{
+    constexpr int kInstance = 2;
+    static int arrived = 0;
+    const int first = cOrskel::FirstEvent(kInstance);
+    std::vector<UniqueHandle> events;
+    for (int i = 0; i < cOrskel::EventCount(kInstance); ++i)
+        events.emplace_back(CreateEventA(nullptr, FALSE, FALSE, GetEventName(first + i).c_str()));
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_COPYDATA) {
+            ++arrived;
+            return 0;
+        }
+        return DefWindowProcW(w, m, wp, lp);
+    };
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VelmoraRoadBenchRelay";
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                  wc.hInstance, nullptr);
+    SetPropA(window, cOrskel::WindowMark(kInstance).c_str(), reinterpret_cast<HANDLE>(1));
+    const std::wstring exe = BinFolder() + L"\\Orskel.exe";
+    std::wstring line = L" " + std::to_wstring(kInstance);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        DestroyWindow(window);
+        return 0.0;
+    }
+    UniqueHandle relay(pi.hProcess), relayThread(pi.hThread);
+    auto waitArrival = [&](int target) {
+        const ULONGLONG end = GetTickCount64() + 5000;
+        while (arrived < target && GetTickCount64() < end) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+            if (arrived < target)
+                MsgWaitForMultipleObjectsEx(0, nullptr, 50, QS_ALLINPUT | QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+        }
+        return arrived >= target;
+    };
+    std::vector<double> hops;
+    for (int i = 0; i < 220; ++i) {
+        const LONGLONG t0 = Now();
+        SetEvent(events[0].get());
+        if (!waitArrival(i + 1))
+            break;
+        if (i >= 20)
+            hops.push_back(Ms(Now() - t0));
+    }
+    SetEvent(events[static_cast<size_t>(cOrskel::ShutdownEvent(kInstance) - first)].get());
+    waitArrival(arrived + 1);
+    DestroyWindow(window);
+    if (WaitForSingleObject(relay.get(), 5000) != WAIT_OBJECT_0)
+        TerminateProcess(relay.get(), 1);
+    return Median(hops);
+}
+
+// The bare steps, done here the plainest way on the same screen and sizes.
+class Floors {
+public:
+    Floors(int screenW, int screenH, int boxW, int boxH)
+        : screenW_(screenW), screenH_(screenH), boxW_(boxW), boxH_(boxH),
+          format_(RegisterClipboardFormatW(L"qelware_velmora2")), event_(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    {
+        BITMAPINFO bi = modResize::Header24(screenW, screenH);
+        dc_.reset(CreateCompatibleDC(nullptr));
+        section_.reset(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits_, nullptr, 0));
+        SelectObject(dc_.get(), section_.get());
+        block_.assign(static_cast<size_t>(modResize::RowStride(boxW) * boxH), 0x80);
+    }
+
+    void Measure()
+    {
+        LONGLONG t0 = Now();
+        HWND desktop = GetDesktopWindow();
+        HDC screen = GetWindowDC(desktop);
+        BitBlt(dc_.get(), 0, 0, screenW_, screenH_, screen, 0, 0, SRCCOPY | CAPTUREBLT);
+        ReleaseDC(desktop, screen);
+        GdiFlush();
+        LONGLONG t1 = Now();
+        Publish();
+        LONGLONG t2 = Now();
+        capture.push_back(Ms(t1 - t0));
+        publish.push_back(Ms(t2 - t1));
+        captureAndPublish.push_back(Ms(t2 - t0));
+
+        t0 = Now();
+        modResize::ResampleDIB24(static_cast<const std::uint8_t*>(bits_),
+                                 static_cast<size_t>(modResize::RowStride(screenW_) * screenH_), thumb_, screenW_,
+                                 screenH_, boxW_, boxH_);
+        resample.push_back(Ms(Now() - t0));
+
+        t0 = Now();
+        SetEvent(event_.get());
+        request.push_back(Ms(Now() - t0));
+        WaitForSingleObject(event_.get(), 0);
+
+        t0 = Now();
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        pump.push_back(Ms(Now() - t0));
+    }
+
+    std::vector<double> capture, publish, captureAndPublish, resample, request, pump;
+
+private:
+    void Publish()
+    {
+        if (!OpenClipboard(nullptr))
+            return;
+        if (HGLOBAL h = GlobalAlloc(GMEM_FIXED, block_.size())) {
+            std::memcpy(GlobalLock(h), block_.data(), block_.size());
+            GlobalUnlock(h);
+            if (!SetClipboardData(format_, h))
+                GlobalFree(h);
+        }
+        CloseClipboard();
+    }
+
+    int screenW_, screenH_, boxW_, boxH_;
+    UINT format_;
+    UniqueHandle event_;
+    UniqueDC dc_;
+    UniqueBitmap section_;
+    void* bits_ = nullptr;
+    std::vector<std::uint8_t> block_, thumb_;
+};
 
 HWND FindManager()
 {
@@ -66,41 +283,74 @@ std::vector<DWORD> ChildrenOf(DWORD parent)
     return ids;
 }
 
-bool ThumbnailOnClipboard(UINT format)
+// One switch as the switcher reported it, in milliseconds after the hot key was posted.
+struct Switch {
+    int switcher = 0;
+    bool firstOfSwitcher = false;
+    std::vector<double> at; // start, captured, requested, pumped, scaled, published, signalled
+};
+
+std::optional<Switch> Parse(const std::string& line, LONGLONG hotKey)
 {
-    if (!OpenClipboard(nullptr))
-        return false;
-    const bool present = GetClipboardData(format) != nullptr;
-    CloseClipboard();
-    return present;
+    Switch s;
+    int target = 0;
+    if (std::sscanf(line.c_str(), "Tarvel%d road %d:", &s.switcher, &target) != 2)
+        return std::nullopt;
+    std::istringstream in(line.substr(line.find(':') + 1));
+    long long moment = 0;
+    while (in >> moment)
+        s.at.push_back(Ms(moment - hotKey));
+    if (s.at.size() != 7)
+        return std::nullopt;
+    return s;
 }
 
 } // namespace
 
 int main()
 {
-    constexpr int kSwitches = 40;
+    constexpr int kSwitches = 30;
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    g_TicksPerMs = static_cast<double>(frequency.QuadPart) / 1000.0;
     InitEventNames();
-    wchar_t path[MAX_PATH];
-    std::wstring exe(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
-    exe = exe.substr(0, exe.find_last_of(L"\\/")) + L"\\Velmora2.exe";
+    if (UniqueHandle probe(OpenEventA(SYNCHRONIZE, FALSE, GetEventName(1).c_str())); probe) {
+        std::printf("switcher_road_bench: a Velmora system is already running here\n");
+        return 1;
+    }
+
+    const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+    const int boxW = static_cast<int>(std::nearbyint((screenW - 210) / 2.0));
+    const int boxH = static_cast<int>(std::nearbyint((screenH - 210) / 2.0));
+    const double relayFloor = RelayHopFloor();
+
+    DebugListener listener;
+    if (!listener.Ok()) {
+        std::printf("switcher_road_bench: cannot listen to the debug output\n");
+        return 1;
+    }
+
+    const std::wstring exe = BinFolder() + L"\\Velmora2.exe";
     std::wstring commandLine = L"\"" + exe + L"\"";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    UniqueHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                 OPEN_EXISTING, 0, nullptr));
     STARTUPINFOW si{};
     si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = si.hStdOutput = si.hStdError = nul.get();
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        std::printf("cannot start %ls\n", exe.c_str());
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        std::printf("switcher_road_bench: cannot start %ls\n", exe.c_str());
         return 1;
     }
     UniqueHandle manager(pi.hProcess), thread(pi.hThread);
 
     HWND managerWindow = nullptr;
-    for (int waited = 0; waited < 300; ++waited) {
+    for (int waited = 0; waited < 300 && !managerWindow; ++waited) {
         managerWindow = FindManager();
-        if (managerWindow && SwitcherReady(1) && SwitcherReady(2) && SwitcherReady(3) && SwitcherReady(4))
-            break;
-        managerWindow = nullptr;
-        Sleep(100);
+        if (!(managerWindow && SwitcherReady(1) && SwitcherReady(2) && SwitcherReady(3) && SwitcherReady(4)))
+            managerWindow = nullptr, Sleep(100);
     }
     std::vector<UniqueHandle> processes;
     for (DWORD id : ChildrenOf(pi.dwProcessId)) {
@@ -109,28 +359,29 @@ int main()
             processes.emplace_back(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, shell));
     }
 
-    std::vector<double> times;
-    const UINT format = RegisterClipboardFormatW(L"qelware_velmora2");
+    Floors floors(screenW, screenH, boxW, boxH);
+    std::vector<Switch> switches;
+    int lost = 0;
     if (managerWindow) {
-        Sleep(1000); // let the relays settle
+        Sleep(1000); // let the relays and the shells settle
+        bool seen[5] = {};
         for (int i = 0; i < kSwitches; ++i) {
-            const DWORD before = GetClipboardSequenceNumber();
-            const auto t0 = std::chrono::steady_clock::now();
+            floors.Measure();
+            const LONGLONG t0 = Now();
             PostMessageW(managerWindow, WM_HOTKEY, i % 2 == 0 ? 2 : 1, 0);
-            bool published = false;
-            while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10)) {
-                if (GetClipboardSequenceNumber() != before && ThumbnailOnClipboard(format)) {
-                    published = true;
-                    break;
-                }
-                Sleep(0);
+            const std::optional<std::string> line = listener.Next("Tarvel", 10000);
+            std::optional<Switch> s = line ? Parse(*line, t0) : std::nullopt;
+            if (s && s->switcher >= 1 && s->switcher <= 4) {
+                s->firstOfSwitcher = !seen[s->switcher];
+                seen[s->switcher] = true;
+                switches.push_back(*s);
+            } else {
+                ++lost;
             }
-            if (published)
-                times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
             Sleep(300); // the receivers read the block before the next switch
         }
     } else {
-        std::printf("the system did not come up\n");
+        std::printf("switcher_road_bench: the system did not come up\n");
     }
 
     for (int i : {54, 10, 22, 34, 46}) {
@@ -144,12 +395,51 @@ int main()
         if (p && WaitForSingleObject(p.get(), 5000) != WAIT_OBJECT_0)
             TerminateProcess(p.get(), 0); // a shell a switcher started: the system never stops it
 
-    if (times.empty()) {
-        std::printf("switcher_road_bench: no thumbnail was published\n");
+    if (switches.empty()) {
+        std::printf("switcher_road_bench: no switch was reported\n");
         return 1;
     }
-    std::sort(times.begin(), times.end());
-    std::printf("switcher_road_bench: hot key to published thumbnail median %.2f ms, p90 %.2f ms over %zu of %d switches\n",
-                times[times.size() / 2], times[times.size() * 9 / 10], times.size(), kSwitches);
+
+    // Per step: the time since the previous moment (the hot key for the first step).
+    auto step = [&](size_t k, bool first) {
+        std::vector<double> v;
+        for (const Switch& s : switches)
+            if (s.firstOfSwitcher == first)
+                v.push_back(s.at[k] - (k == 0 ? 0.0 : s.at[k - 1]));
+        return Median(v);
+    };
+    auto since = [&](size_t k, bool first) {
+        std::vector<double> v;
+        for (const Switch& s : switches)
+            if (s.firstOfSwitcher == first)
+                v.push_back(s.at[k]);
+        return Median(v);
+    };
+    const double capture = Median(floors.capture), publish = Median(floors.publish);
+    const double captureAndPublish = Median(floors.captureAndPublish);
+    size_t firsts = 0;
+    for (const Switch& s : switches)
+        firsts += s.firstOfSwitcher ? 1 : 0;
+
+    std::printf("switcher_road_bench: screen %dx%d, thumbnail %dx%d, %zu switches reported (%zu first of their "
+                "switcher), %d lost; medians in ms\n",
+                screenW, screenH, boxW, boxH, switches.size(), firsts, lost);
+    std::printf("  %-30s %9s %9s %9s\n", "step", "first", "later", "floor");
+    const struct {
+        const char* name;
+        double floor;
+    } steps[] = {{"manager -> relay -> switcher", relayFloor},
+                 {"capture", capture},
+                 {"switch request", Median(floors.request)},
+                 {"message pump", Median(floors.pump)},
+                 {"resample", Median(floors.resample)},
+                 {"publish", publish},
+                 {"signal the others", Median(floors.request) * 3}};
+    for (size_t k = 0; k < 7; ++k)
+        std::printf("  %-30s %9.2f %9.2f %9.2f\n", steps[k].name, step(k, true), step(k, false), steps[k].floor);
+    std::printf("  %-30s %9.2f %9.2f %9.2f   goal <= 1.1 x capture floor + 1 ms = %.2f\n", "hot key -> switch request",
+                since(2, true), since(2, false), relayFloor + capture, 1.1 * capture + 1.0);
+    std::printf("  %-30s %9.2f %9.2f %9.2f   goal <= 1.2 x (capture + publish floor) = %.2f\n",
+                "hot key -> thumbnail", since(5, true), since(5, false), captureAndPublish, 1.2 * captureAndPublish);
     return 0;
 }

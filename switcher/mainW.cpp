@@ -197,6 +197,9 @@ void mainW::Form_Load()
     thumbWidth_ = ThumbSizeFor(screenWidth);
     thumbHeight_ = ThumbSizeFor(screenHeight);
 
+    // The capture surface and the scaling tables, made now rather than on the first switch.
+    modResize::PrepareCapture(thumbWidth_, thumbHeight_);
+
     for (int k = 1; k <= 4; ++k) {
         Qel_memDC& label = labelDC_[static_cast<size_t>(k - 1)];
         label.Create(deskName_[0].ScaleWidth(), deskName_[0].ScaleHeight());
@@ -369,24 +372,38 @@ void mainW::GoToDesktop(int k)
     if (k < 1 || k > 4)
         return;
     HANDLE switchTo = eventHandles_[static_cast<size_t>(SwitchToDesktopEvent(k) - 1)].get();
+    // The same seven moments in both branches; a step a branch does not take ends at once.
+    switchTimes_.Start();
     if (IsWindowVisible(hWnd())) {
         // The thumbnail made when the preview opened is the one published: no new capture.
         Hide();
         if (IsWindowVisible(formBg_.hWnd()))
             formBg_.Hide();
+        switchTimes_.Mark();
         SetEvent(switchTo);
+        switchTimes_.Mark();
         forms::DoEvents();
+        switchTimes_.Mark();
+        switchTimes_.Mark();
     } else {
         modResize::CaptureScreen();
+        switchTimes_.Mark();
         SetEvent(switchTo);
+        switchTimes_.Mark();
         forms::DoEvents();
+        switchTimes_.Mark();
         const SIZE box = ThumbBoxSize(ownDesk_);
         modResize::DrawCaptureScaled(thumbDC_[static_cast<size_t>(ownDesk_ - 1)].hDC(), box.cx, box.cy);
+        switchTimes_.Mark();
     }
     // The others read whatever block the clipboard holds: signalled without a fresh one, they
     // would show another desktop's picture as this one's.
-    if (PutThumbnailOnClipboard())
+    const bool published = PutThumbnailOnClipboard();
+    switchTimes_.Mark();
+    if (published)
         SignalOthersUpdate();
+    switchTimes_.Mark();
+    switchTimes_.Report(ownDesk_, k);
 }
 
 void mainW::SignalOthersUpdate()

@@ -12,6 +12,7 @@
 #include "forms/PictureBox.h"
 #include "switcher/FormBg.h"
 #include "switcher/Qel_SysTray.h"
+#include "switcher/cSwitchTimes.h"
 
 #include <array>
 #include <cstdint>
@@ -133,6 +134,9 @@ private:
     // Image1(0..3): the tray icons of desktops 1 to 4.
     std::array<UniqueIcon, 4> image1_;
     Qel_SysTray Qel_SysTray1;
+
+    // The moments of the last switch that started here.
+    cSwitchTimes switchTimes_;
 
     // Thumbnails that arrive from other switchers land here, never in the own thumbnail's
     // rows, so a later publish always sends the own desktop's picture.

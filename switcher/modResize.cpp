@@ -1,7 +1,11 @@
 #include "switcher/modResize.h"
 
 #include "common/Handles.h"
+#include "forms/Conversion.h"
 
+#include <immintrin.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -28,74 +32,347 @@ private:
     HDC dc_;
 };
 
-// One capture in flight: its memory context, the DIB section selected into it and the bitmap
-// that the section displaced. Ending it puts the displaced bitmap back before the section and
-// the context are deleted.
-struct Capture {
+// Where captures land: a screen-sized 24-bit DIB section selected into a memory context. It is
+// made once and kept (made again only when the screen size changes), so a capture is one
+// BitBlt straight into memory that the resampler reads in place, with nothing allocated or
+// copied between the hot key and the thumbnail.
+struct Surface {
     UniqueDC dc;
     UniqueBitmap section;
     HGDIOBJ displaced = nullptr;
+    const std::uint8_t* bits = nullptr;
     int width = 0;
     int height = 0;
 
-    Capture() = default;
-    Capture(const Capture&) = delete;
-    Capture& operator=(const Capture&) = delete;
-    ~Capture()
+    Surface() = default;
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+    ~Surface()
     {
         if (dc && displaced)
             SelectObject(dc.get(), displaced);
         // Members go in reverse order: the section, then the context.
     }
+    std::size_t Bytes() const { return static_cast<std::size_t>(RowStride(width) * height); }
 };
 
+std::unique_ptr<Surface> g_Surface;
+bool g_Pending = false;
 std::vector<std::uint8_t> g_ThumbBits;
-std::vector<std::uint8_t> g_CaptureBits;
-std::unique_ptr<Capture> g_Capture;
 
-// Sums are weighted means of bytes, so they stay within 0 .. 255 (a hair outside at most):
-// truncation is the floor, and an exact half goes to the even neighbour.
-inline std::uint8_t RoundToByte(double sum)
+// The surface for a screen of that size; null when GDI refuses one.
+Surface* SurfaceFor(int width, int height)
 {
-    if (sum <= 0.0)
-        return 0;
-    if (sum >= 255.0)
-        return 255;
-    const int lower = static_cast<int>(sum);
-    const double diff = sum - lower;
-    const int r = diff > 0.5 || (diff == 0.5 && (lower & 1) != 0) ? lower + 1 : lower;
-    return static_cast<std::uint8_t>(r);
+    if (g_Surface && g_Surface->width == width && g_Surface->height == height)
+        return g_Surface.get();
+    g_Surface.reset();
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    auto surface = std::make_unique<Surface>();
+    surface->width = width;
+    surface->height = height;
+    BITMAPINFO bi = Header24(width, height);
+    void* bits = nullptr;
+    surface->dc.reset(CreateCompatibleDC(nullptr));
+    surface->section.reset(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!surface->dc || !surface->section || !bits)
+        return nullptr;
+    surface->displaced = SelectObject(surface->dc.get(), surface->section.get());
+    surface->bits = static_cast<const std::uint8_t*>(bits);
+    // Touch every page now, so that the first capture does not pay for them.
+    std::memset(bits, 0, surface->Bytes());
+    g_Surface = std::move(surface);
+    return g_Surface.get();
 }
 
-// Where one target column (or row) samples: the first of its four source taps (already
-// shifted into the padded work picture) and the four tap weights.
-struct Taps {
-    std::int64_t first;
-    double w[4];
+// The filter in whole numbers. Target position t of an axis samples source position
+// t (S - 1) / (T - 1) = i + r / D with D = T - 1 (1 for a single target pixel, which samples
+// the first source pixel). Its taps i - 1 .. i + 2 weigh D - r, 2D - r, D + r and r over 4D, the
+// tent at the distances 1 + r / D, r / D, 1 - r / D and 2 - r / D, and lie clamped to the
+// picture, which repeats the edge pixels. A target pixel is then a whole sum over 16 D_x D_y.
+struct AxisTaps {
+    std::int32_t index[4];
+    std::int64_t weight[4];
+    std::int64_t d;
 };
 
-std::vector<Taps> TapTable(int targetSize, int sourceSize)
+AxisTaps TapsAt(std::int64_t t, int sourceSize, int targetSize)
 {
-    // A target of one pixel samples the first source pixel rather than dividing by zero.
-    const double scale =
-        targetSize > 1 ? static_cast<double>(sourceSize - 1) / static_cast<double>(targetSize - 1) : 0.0;
-    std::vector<Taps> table(static_cast<size_t>(targetSize));
-    for (int t = 0; t < targetSize; ++t) {
-        const double s = t * scale;
-        double whole = std::floor(s);
-        const double f = s - whole;
-        if (whole > sourceSize - 1)
-            whole = sourceSize - 1;
-        if (whole < 0)
-            whole = 0;
-        Taps& taps = table[static_cast<size_t>(t)];
-        // Work position p + 1 holds source pixel p, so tap -1 of source pixel i is work i.
-        taps.first = static_cast<std::int64_t>(whole);
-        for (int i = -1; i <= 2; ++i)
-            taps.w[i + 1] = TentWeight(f - i);
+    AxisTaps taps{};
+    taps.d = targetSize > 1 ? targetSize - 1 : 1;
+    const std::int64_t n = targetSize > 1 ? static_cast<std::int64_t>(sourceSize) - 1 : 0;
+    const std::int64_t p = t * n;
+    const std::int64_t i = p / taps.d;
+    const std::int64_t r = p % taps.d;
+    const std::int64_t w[4] = {taps.d - r, 2 * taps.d - r, taps.d + r, r};
+    for (int k = 0; k < 4; ++k) {
+        taps.index[k] = static_cast<std::int32_t>(std::clamp<std::int64_t>(i - 1 + k, 0, sourceSize - 1));
+        taps.weight[k] = w[k];
     }
-    return table;
+    return taps;
 }
+
+struct ColumnTaps {
+    std::int32_t index[4];
+    std::int32_t weight[4];
+    // First of four adjacent source pixels that hold every tap (for sources of 4 pixels or more).
+    std::int32_t window;
+};
+
+// a0 a1 a2 a3 a0 a1 a2 a3: blues and greens, or reds and nothing, side by side.
+struct alignas(16) WindowWeights {
+    std::int16_t lane[8];
+};
+
+struct RowTaps {
+    std::int32_t index[4];
+    double weight[4];
+};
+
+// Tap tables and work rows, kept between calls and rebuilt only for other sizes.
+//
+// The sum is taken in two exact steps: each needed source row is filtered across into a band
+// (one whole number per target column and channel), and four bands are combined down. Every
+// value stays a whole number below 2^53, so doubles hold the sums exactly; one correctly
+// rounded division then lands on a half only where the true value is a half, and rounding to
+// the nearest, halves to even, gives the filter's byte.
+struct Resampler {
+    int ws = 0, hs = 0, wt = 0, ht = 0;
+    std::vector<ColumnTaps> columns;
+    // The window weights of each column as 16-bit lanes.
+    std::vector<WindowWeights> windowWeights;
+    bool windows = false;
+    std::vector<RowTaps> rows;
+    double denominator = 1.0;
+    // Four bands of 3 x Wt values (one spare for the wide stores); band slot = source row & 3,
+    // as a target row's four taps are four neighbouring rows.
+    std::vector<double> bands[4];
+    std::int64_t bandRow[4] = {-1, -1, -1, -1};
+
+    void Prepare(int Ws, int Hs, int Wt, int Ht);
+};
+
+Resampler g_Resampler;
+
+void Resampler::Prepare(int Ws, int Hs, int Wt, int Ht)
+{
+    if (ws == Ws && hs == Hs && wt == Wt && ht == Ht)
+        return;
+    ws = Ws;
+    hs = Hs;
+    wt = Wt;
+    ht = Ht;
+    std::int64_t dx = 1, dy = 1;
+    columns.resize(static_cast<std::size_t>(Wt));
+    windowWeights.resize(static_cast<std::size_t>(Wt));
+    windows = Ws >= 4;
+    for (int x = 0; x < Wt; ++x) {
+        const AxisTaps taps = TapsAt(x, Ws, Wt);
+        dx = taps.d;
+        ColumnTaps& c = columns[static_cast<std::size_t>(x)];
+        c.window = std::clamp(taps.index[0], 0, std::max(0, Ws - 4));
+        std::int64_t folded[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 4; ++k) {
+            c.index[k] = taps.index[k];
+            c.weight[k] = static_cast<std::int32_t>(taps.weight[k]);
+            const int slot = taps.index[k] - c.window;
+            if (slot >= 0 && slot < 4)
+                folded[slot] += taps.weight[k];
+            else
+                windows = false;
+        }
+        // 16-bit lanes take weights up to 32767: more than 6000 target columns go the plain way.
+        for (std::int64_t f : folded)
+            if (f > 32767)
+                windows = false;
+        for (int lane = 0; lane < 8; ++lane)
+            windowWeights[static_cast<std::size_t>(x)].lane[lane] = static_cast<std::int16_t>(folded[lane & 3]);
+    }
+    rows.resize(static_cast<std::size_t>(Ht));
+    for (int y = 0; y < Ht; ++y) {
+        const AxisTaps taps = TapsAt(y, Hs, Ht);
+        dy = taps.d;
+        RowTaps& r = rows[static_cast<std::size_t>(y)];
+        for (int k = 0; k < 4; ++k) {
+            r.index[k] = taps.index[k];
+            r.weight[k] = static_cast<double>(taps.weight[k]);
+        }
+    }
+    denominator = static_cast<double>(16 * dx * dy);
+    for (std::vector<double>& band : bands)
+        band.assign(static_cast<std::size_t>(Wt) * 3 + 1, 0.0);
+}
+
+// One target column of a band, tap by tap (the edges, small sources and very wide targets).
+inline void BandColumn(const ColumnTaps& c, const std::uint8_t* row, double* out)
+{
+    for (int ch = 0; ch < 3; ++ch) {
+        std::int64_t sum = 0;
+        for (int k = 0; k < 4; ++k)
+            sum += static_cast<std::int64_t>(c.weight[k]) * row[3 * c.index[k] + ch];
+        out[ch] = static_cast<double>(sum);
+    }
+}
+
+void BandPlain(const Resampler& rs, const std::uint8_t* row, double* out)
+{
+    for (int x = 0; x < rs.wt; ++x)
+        BandColumn(rs.columns[static_cast<std::size_t>(x)], row, out + 3 * x);
+}
+
+// Byte shuffles that spread a window's 12 bytes B0 G0 R0 .. B3 G3 R3 into 16-bit lanes: the
+// blues and greens, and the reds; twice, for the two halves of a wide register.
+alignas(32) constexpr std::int8_t kBlueGreen[32] = {0, -1, 3, -1, 6, -1, 9, -1, 1, -1, 4, -1, 7, -1, 10, -1,
+                                                    0, -1, 3, -1, 6, -1, 9, -1, 1, -1, 4, -1, 7, -1, 10, -1};
+alignas(32) constexpr std::int8_t kRed[32] = {2, -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                              2, -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+// A column reads 16 bytes from its window, so columns whose window ends within 4 bytes of the
+// source's last byte (Avail bytes from the row's start) go the plain way.
+__attribute__((target("ssse3"))) void BandSsse3(const Resampler& rs, const std::uint8_t* row, std::int64_t avail,
+                                                double* out)
+{
+    const __m128i blueGreen = _mm_load_si128(reinterpret_cast<const __m128i*>(kBlueGreen));
+    const __m128i red = _mm_load_si128(reinterpret_cast<const __m128i*>(kRed));
+    const ColumnTaps* columns = rs.columns.data();
+    int x = 0;
+    for (; x < rs.wt; ++x) {
+        const std::int64_t at = static_cast<std::int64_t>(columns[x].window) * 3;
+        if (at + 16 > avail)
+            break;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+        const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(&rs.windowWeights[static_cast<std::size_t>(x)]));
+        const __m128i sums = _mm_hadd_epi32(_mm_madd_epi16(_mm_shuffle_epi8(v, blueGreen), w),
+                                            _mm_madd_epi16(_mm_shuffle_epi8(v, red), w));
+        _mm_storeu_pd(out + 3 * x, _mm_cvtepi32_pd(sums));
+        _mm_storeu_pd(out + 3 * x + 2, _mm_cvtepi32_pd(_mm_unpackhi_epi64(sums, sums)));
+    }
+    for (; x < rs.wt; ++x)
+        BandColumn(columns[x], row, out + 3 * x);
+}
+
+__attribute__((target("avx2"))) void BandAvx2(const Resampler& rs, const std::uint8_t* row, std::int64_t avail,
+                                              double* out)
+{
+    const __m256i blueGreen = _mm256_load_si256(reinterpret_cast<const __m256i*>(kBlueGreen));
+    const __m256i red = _mm256_load_si256(reinterpret_cast<const __m256i*>(kRed));
+    const ColumnTaps* columns = rs.columns.data();
+    int x = 0;
+    for (; x + 2 <= rs.wt; x += 2) {
+        const std::int64_t at0 = static_cast<std::int64_t>(columns[x].window) * 3;
+        const std::int64_t at1 = static_cast<std::int64_t>(columns[x + 1].window) * 3;
+        if (at1 + 16 > avail)
+            break;
+        const __m256i v =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at0))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at1)), 1);
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&rs.windowWeights[static_cast<std::size_t>(x)]));
+        const __m256i sums = _mm256_hadd_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(v, blueGreen), w),
+                                               _mm256_madd_epi16(_mm256_shuffle_epi8(v, red), w));
+        _mm256_storeu_pd(out + 3 * x, _mm256_cvtepi32_pd(_mm256_castsi256_si128(sums)));
+        _mm256_storeu_pd(out + 3 * x + 3, _mm256_cvtepi32_pd(_mm256_extracti128_si256(sums, 1)));
+    }
+    for (; x < rs.wt; ++x)
+        BandColumn(columns[x], row, out + 3 * x);
+}
+
+inline std::uint8_t CombineOne(const double* const band[4], const double weight[4], double denominator, int k)
+{
+    const double sum = band[0][k] * weight[0] + band[1][k] * weight[1] + band[2][k] * weight[2] + band[3][k] * weight[3];
+    return static_cast<std::uint8_t>(Conversion::RoundHalfEven(sum / denominator));
+}
+
+// Conversions to whole numbers round to the nearest, halves to even (the processor's default
+// rounding, which the resampler sets for its run).
+void CombineSse2(const double* const band[4], const double weight[4], double denominator, std::uint8_t* out, int n)
+{
+    const __m128d w0 = _mm_set1_pd(weight[0]), w1 = _mm_set1_pd(weight[1]);
+    const __m128d w2 = _mm_set1_pd(weight[2]), w3 = _mm_set1_pd(weight[3]);
+    const __m128d den = _mm_set1_pd(denominator);
+    auto two = [&](int at) {
+        __m128d s = _mm_mul_pd(_mm_loadu_pd(band[0] + at), w0);
+        s = _mm_add_pd(s, _mm_mul_pd(_mm_loadu_pd(band[1] + at), w1));
+        s = _mm_add_pd(s, _mm_mul_pd(_mm_loadu_pd(band[2] + at), w2));
+        s = _mm_add_pd(s, _mm_mul_pd(_mm_loadu_pd(band[3] + at), w3));
+        return _mm_cvtpd_epi32(_mm_div_pd(s, den));
+    };
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m128i q0 = _mm_unpacklo_epi64(two(k), two(k + 2));
+        const __m128i q1 = _mm_unpacklo_epi64(two(k + 4), two(k + 6));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(_mm_packs_epi32(q0, q1), q0));
+    }
+    for (; k < n; ++k)
+        out[k] = CombineOne(band, weight, denominator, k);
+}
+
+__attribute__((target("avx2"))) inline __m128i CombineFour(const double* const band[4], const __m256d w[4], __m256d den,
+                                                         int at)
+{
+    __m256d s = _mm256_mul_pd(_mm256_loadu_pd(band[0] + at), w[0]);
+    s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_loadu_pd(band[1] + at), w[1]));
+    s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_loadu_pd(band[2] + at), w[2]));
+    s = _mm256_add_pd(s, _mm256_mul_pd(_mm256_loadu_pd(band[3] + at), w[3]));
+    return _mm256_cvtpd_epi32(_mm256_div_pd(s, den));
+}
+
+__attribute__((target("avx2"))) void CombineAvx2(const double* const band[4], const double weight[4],
+                                                 double denominator, std::uint8_t* out, int n)
+{
+    const __m256d w[4] = {_mm256_set1_pd(weight[0]), _mm256_set1_pd(weight[1]), _mm256_set1_pd(weight[2]),
+                          _mm256_set1_pd(weight[3])};
+    const __m256d den = _mm256_set1_pd(denominator);
+    int k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const __m128i lo = _mm_packs_epi32(CombineFour(band, w, den, k), CombineFour(band, w, den, k + 4));
+        const __m128i hi = _mm_packs_epi32(CombineFour(band, w, den, k + 8), CombineFour(band, w, den, k + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(lo, hi));
+    }
+    for (; k < n; ++k)
+        out[k] = CombineOne(band, weight, denominator, k);
+}
+
+struct Cpu {
+    bool ssse3;
+    bool avx2;
+};
+
+const Cpu& Processor()
+{
+    static const Cpu cpu = [] {
+        __builtin_cpu_init();
+        return Cpu{__builtin_cpu_supports("ssse3") != 0, __builtin_cpu_supports("avx2") != 0};
+    }();
+    return cpu;
+}
+
+VectorPaths g_Paths = VectorPaths::Best;
+
+Cpu Features()
+{
+    const Cpu& cpu = Processor();
+    switch (g_Paths) {
+    case VectorPaths::Best:
+        return cpu;
+    case VectorPaths::Ssse3:
+        return Cpu{cpu.ssse3, false};
+    case VectorPaths::Sse2:
+        break;
+    }
+    return Cpu{false, false};
+}
+
+// Rounding to the nearest for the conversions, whatever the caller had set, and back after.
+class NearestRounding {
+public:
+    NearestRounding() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ & ~0x6000u); }
+    ~NearestRounding() { _mm_setcsr(saved_); }
+    NearestRounding(const NearestRounding&) = delete;
+    NearestRounding& operator=(const NearestRounding&) = delete;
+
+private:
+    unsigned saved_;
+};
 
 } // namespace
 
@@ -123,118 +400,105 @@ double TentWeight(double d)
     return a < 2.0 ? 0.5 - a / 4.0 : 0.0;
 }
 
-void ResampleDIB24(const std::vector<std::uint8_t>& Source, std::vector<std::uint8_t>& Target,
-                   int Ws, int Hs, int Wt, int Ht)
+void ResampleDIB24(const std::uint8_t* Source, std::size_t SourceBytes, std::vector<std::uint8_t>& Target, int Ws,
+                   int Hs, int Wt, int Ht)
 {
-    Target.clear();
-    if (Wt <= 0 || Ht <= 0)
+    if (Wt <= 0 || Ht <= 0) {
+        Target.clear();
         return;
-    const std::int64_t dstStride = RowStride(Wt);
-    Target.assign(static_cast<size_t>(dstStride * Ht), 0);
-    if (Ws <= 0 || Hs <= 0)
-        return;
-    const std::int64_t srcStride = RowStride(Ws);
-    if (static_cast<std::int64_t>(Source.size()) < srcStride * Hs)
-        return;
-
-    // Padded copy: one pixel of repeated edge on the left and bottom, two on the right and top,
-    // so every tap of the 4 x 4 window lies inside the work picture.
-    const std::int64_t padRow = (static_cast<std::int64_t>(Ws) + 3) * 3;
-    std::vector<std::uint8_t> work(static_cast<size_t>(padRow * (Hs + 3)));
-    for (int k = 0; k < Hs; ++k) {
-        const std::uint8_t* src = Source.data() + k * srcStride;
-        std::uint8_t* row = work.data() + (k + 1) * padRow;
-        std::memcpy(row + 3, src, static_cast<size_t>(Ws) * 3);
-        std::memcpy(row, row + 3, 3);
-        std::uint8_t* last = row + static_cast<std::int64_t>(Ws) * 3;
-        std::memcpy(last + 3, last, 3);
-        std::memcpy(last + 6, last, 3);
     }
-    std::memcpy(work.data() + (Hs + 1) * padRow, work.data() + Hs * padRow, static_cast<size_t>(padRow));
-    std::memcpy(work.data() + (Hs + 2) * padRow, work.data() + Hs * padRow, static_cast<size_t>(padRow));
-    std::memcpy(work.data(), work.data() + padRow, static_cast<size_t>(padRow));
+    const std::int64_t dstStride = RowStride(Wt);
+    const auto targetBytes = static_cast<std::size_t>(dstStride * Ht);
+    const std::int64_t srcStride = RowStride(Ws);
+    if (Ws <= 0 || Hs <= 0 || !Source || static_cast<std::int64_t>(SourceBytes) < srcStride * Hs) {
+        Target.assign(targetBytes, 0);
+        return;
+    }
+    // Every byte of the target is written below, so a target of the right size is reused as it is.
+    Target.resize(targetBytes);
 
-    const std::vector<Taps> columns = TapTable(Wt, Ws);
-    const std::vector<Taps> rows = TapTable(Ht, Hs);
-
-    // One pass over the target, every tap's (byte x wy) x wx added in turn, so the sums (and
-    // the rounding of exact halves) are those of the filter as defined. byte x wy comes from
-    // a table per tap row: the same products, looked up.
-    double timesWy[4][256];
-    for (int y = Ht - 1; y >= 0; --y) {
-        const Taps& ry = rows[static_cast<size_t>(y)];
-        const std::uint8_t* tapRows[4];
+    Resampler& rs = g_Resampler;
+    rs.Prepare(Ws, Hs, Wt, Ht);
+    for (std::int64_t& row : rs.bandRow)
+        row = -1;
+    const Cpu cpu = Features();
+    const bool windows = rs.windows && cpu.ssse3;
+    const NearestRounding nearest;
+    const int n = 3 * Wt;
+    for (int y = 0; y < Ht; ++y) {
+        const RowTaps& taps = rs.rows[static_cast<std::size_t>(y)];
+        const double* band[4];
         for (int j = 0; j < 4; ++j) {
-            tapRows[j] = work.data() + (ry.first + j) * padRow;
-            for (int v = 0; v < 256; ++v)
-                timesWy[j][v] = v * ry.w[j];
+            const std::int32_t r = taps.index[j];
+            const int slot = r & 3;
+            double* out = rs.bands[slot].data();
+            if (rs.bandRow[slot] != r) {
+                const std::uint8_t* row = Source + r * srcStride;
+                const std::int64_t avail = static_cast<std::int64_t>(SourceBytes) - r * srcStride;
+                if (windows && cpu.avx2)
+                    BandAvx2(rs, row, avail, out);
+                else if (windows)
+                    BandSsse3(rs, row, avail, out);
+                else
+                    BandPlain(rs, row, out);
+                rs.bandRow[slot] = r;
+            }
+            band[j] = out;
         }
         std::uint8_t* out = Target.data() + y * dstStride;
-        // A tap of weight 0 adds exactly +0 to a sum that starts at +0, so every tap is added
-        // without a test.
-        for (int x = 0; x < Wt; ++x, out += 3) {
-            const Taps& cx = columns[static_cast<size_t>(x)];
-            double b = 0.0, g = 0.0, r = 0.0;
-            for (int j = 0; j < 4; ++j) {
-                const double* wy = timesWy[j];
-                const std::uint8_t* p = tapRows[j] + cx.first * 3;
-                for (int i = 0; i < 4; ++i, p += 3) {
-                    b += wy[p[0]] * cx.w[i];
-                    g += wy[p[1]] * cx.w[i];
-                    r += wy[p[2]] * cx.w[i];
-                }
-            }
-            out[0] = RoundToByte(b);
-            out[1] = RoundToByte(g);
-            out[2] = RoundToByte(r);
-        }
+        if (cpu.avx2)
+            CombineAvx2(band, taps.weight, rs.denominator, out, n);
+        else
+            CombineSse2(band, taps.weight, rs.denominator, out, n);
+        std::memset(out + n, 0, static_cast<std::size_t>(dstStride - n));
     }
+}
+
+void ResampleDIB24(const std::vector<std::uint8_t>& Source, std::vector<std::uint8_t>& Target, int Ws, int Hs, int Wt,
+                   int Ht)
+{
+    ResampleDIB24(Source.data(), Source.size(), Target, Ws, Hs, Wt, Ht);
+}
+
+void SetVectorPaths(VectorPaths Paths)
+{
+    g_Paths = Paths;
+}
+
+void PrepareCapture(int BoxWidth, int BoxHeight)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    if (!SurfaceFor(width, height) || BoxWidth <= 0 || BoxHeight <= 0)
+        return;
+    g_Resampler.Prepare(width, height, BoxWidth, BoxHeight);
+    g_ThumbBits.reserve(static_cast<std::size_t>(RowStride(BoxWidth) * BoxHeight));
 }
 
 void CaptureScreen()
 {
-    // A capture that was never drawn (a message ran between the two calls) is released first,
-    // so its context and section are neither leaked nor reused.
-    g_Capture.reset();
-
-    const int width = GetSystemMetrics(SM_CXSCREEN);
-    const int height = GetSystemMetrics(SM_CYSCREEN);
-    BITMAPINFO bi = Header24(width, height);
-
-    auto capture = std::make_unique<Capture>();
-    capture->width = width;
-    capture->height = height;
-
-    {
-        const WholeWindowDC screen(GetDesktopWindow());
-        capture->dc.reset(CreateCompatibleDC(screen.get()));
-        void* bits = nullptr;
-        capture->section.reset(CreateDIBSection(screen.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-        if (capture->dc && capture->section) {
-            capture->displaced = SelectObject(capture->dc.get(), capture->section.get());
-            BitBlt(capture->dc.get(), 0, 0, width, height, screen.get(), 0, 0, SRCCOPY | CAPTUREBLT);
-        }
-    }
-    g_Capture = std::move(capture);
+    // A capture that was never drawn (a message ran between the two calls) is simply replaced.
+    g_Pending = true;
+    Surface* surface = SurfaceFor(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    if (!surface)
+        return;
+    const WholeWindowDC screen(GetDesktopWindow());
+    BitBlt(surface->dc.get(), 0, 0, surface->width, surface->height, screen.get(), 0, 0, SRCCOPY | CAPTUREBLT);
 }
 
 void DrawCaptureScaled(HDC TargetDC, int BoxWidth, int BoxHeight)
 {
-    if (!g_Capture)
+    if (!g_Pending)
         return;
-    const std::unique_ptr<Capture> capture = std::move(g_Capture);
-    const int width = capture->width;
-    const int height = capture->height;
-    g_CaptureBits.assign(static_cast<size_t>(RowStride(width) * height), 0);
-    if (capture->dc && capture->section) {
-        BITMAPINFO bi = Header24(width, height);
-        // The section must not be selected while GetDIBits reads it.
-        SelectObject(capture->dc.get(), capture->displaced);
-        capture->displaced = nullptr;
-        GetDIBits(capture->dc.get(), capture->section.get(), 0, static_cast<UINT>(height),
-                  g_CaptureBits.data(), &bi, DIB_RGB_COLORS);
+    g_Pending = false;
+    if (g_Surface) {
+        GdiFlush();
+        ResampleDIB24(g_Surface->bits, g_Surface->Bytes(), g_ThumbBits, g_Surface->width, g_Surface->height, BoxWidth,
+                      BoxHeight);
+    } else {
+        // No surface: a black thumbnail, as a failed capture gives.
+        ResampleDIB24(nullptr, 0, g_ThumbBits, 0, 0, BoxWidth, BoxHeight);
     }
-    ResampleDIB24(g_CaptureBits, g_ThumbBits, width, height, BoxWidth, BoxHeight);
     if (g_ThumbBits.empty())
         return;
     BITMAPINFO bi = Header24(BoxWidth, BoxHeight);
@@ -249,7 +513,7 @@ const std::vector<std::uint8_t>& ThumbBits()
 
 bool CapturePending()
 {
-    return g_Capture != nullptr;
+    return g_Pending;
 }
 
 } // namespace modResize

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,21 +20,32 @@ BITMAPINFO Header24(int Width, int Height);
 double TentWeight(double d);
 
 // Scales a Ws x Hs picture in Source (at least RowStride(Ws) x Hs bytes) to Wt x Ht into
-// Target, which is sized afresh to RowStride(Wt) x Ht bytes. Every target pixel sums up to
-// 4 x 4 source pixels, edge pixels repeated, weighted by TentWeight; sums are rounded halves
-// to even. The first and last target pixel of a row or column sample the first and last source
-// pixel; a target of width or height 1 samples the first column or row. A source that is empty
-// or shorter than its size says gives a black target.
+// Target, which is sized to RowStride(Wt) x Ht bytes (row ends zero). Every target pixel sums up
+// to 4 x 4 source pixels, edge pixels repeated, weighted by TentWeight; the exact sum is rounded
+// halves to even. The first and last target pixel of a row or column sample the first and last
+// source pixel; a target of width or height 1 samples the first column or row. A source that is
+// empty or shorter than its size says gives a black target. Work tables are kept between calls
+// of the same sizes, and a Target already of the right size is reused.
+void ResampleDIB24(const std::uint8_t* Source, std::size_t SourceBytes, std::vector<std::uint8_t>& Target,
+                   int Ws, int Hs, int Wt, int Ht);
 void ResampleDIB24(const std::vector<std::uint8_t>& Source, std::vector<std::uint8_t>& Target,
                    int Ws, int Hs, int Wt, int Ht);
 
-// Copies the whole primary screen (layered windows included) into a 24-bit DIB section that
-// stays until DrawCaptureScaled. A capture still pending is released first.
+// The vector instructions the resampler may use: all that the processor has (the default), at
+// most SSSE3, or only the SSE2 that every x64 processor has. Every choice gives the same bytes.
+enum class VectorPaths { Best, Ssse3, Sse2 };
+void SetVectorPaths(VectorPaths Paths);
+
+// Makes the capture surface for the present screen and the resampler's tables for scaling it to
+// BoxWidth x BoxHeight, so that the first switch allocates nothing on its way.
+void PrepareCapture(int BoxWidth, int BoxHeight);
+
+// Copies the whole primary screen (layered windows included) with one BitBlt into a kept
+// 24-bit DIB section of the screen's size. A capture still pending is replaced.
 void CaptureScreen();
 
-// Reads the pending capture back, scales it to BoxWidth x BoxHeight into ThumbBits and draws
-// ThumbBits into TargetDC at (0, 0). Releases the capture. Without a pending capture nothing
-// changes.
+// Scales the pending capture, in place, to BoxWidth x BoxHeight into ThumbBits and draws
+// ThumbBits into TargetDC at (0, 0). Without a pending capture nothing changes.
 void DrawCaptureScaled(HDC TargetDC, int BoxWidth, int BoxHeight);
 
 // The last scaled thumbnail of the own desktop.

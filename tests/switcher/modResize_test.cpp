@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace {
@@ -67,6 +69,136 @@ TEST(TentWeight, FourTapsAlwaysSumToOne)
         EXPECT_NEAR(w[0] + w[1] + w[2] + w[3], 1.0, 1e-12);
     }
 }
+
+// The filter exactly as defined, in fractions: target x samples source x (Ws - 1) / (Wt - 1),
+// split into its whole part i and fraction f = r / D; tap (i + k, j + l) for k, l in -1 .. 2 weighs
+// TentWeight(f_x - k) TentWeight(l - f_y), its pixel clamped to the picture. With TentWeight(d)
+// = (2 - |d|) / 4 and d = (r - kD) / D, every weight is a whole number over 4D, so the sum is a
+// whole number over 16 D_x D_y and rounds exactly, halves to even.
+Bytes Definition(const Bytes& src, int ws, int hs, int wt, int ht)
+{
+    const std::int64_t srcStride = RowStride(ws), dstStride = RowStride(wt);
+    Bytes dst(static_cast<size_t>(dstStride * ht), 0);
+    // A single target pixel samples the first source pixel.
+    const std::int64_t dx = wt > 1 ? wt - 1 : 1, nx = wt > 1 ? ws - 1 : 0;
+    const std::int64_t dy = ht > 1 ? ht - 1 : 1, ny = ht > 1 ? hs - 1 : 0;
+    auto tent = [](std::int64_t distance, std::int64_t d) { // over 4d
+        const std::int64_t a = distance < 0 ? -distance : distance;
+        return a < 2 * d ? 2 * d - a : 0;
+    };
+    for (int y = 0; y < ht; ++y) {
+        const std::int64_t iy = y * ny / dy, ry = y * ny % dy;
+        for (int x = 0; x < wt; ++x) {
+            const std::int64_t ix = x * nx / dx, rx = x * nx % dx;
+            for (int c = 0; c < 3; ++c) {
+                std::int64_t sum = 0;
+                for (int l = -1; l <= 2; ++l) {
+                    const std::int64_t wy = tent(l * dy - ry, dy);
+                    const std::int64_t sy = std::clamp<std::int64_t>(iy + l, 0, hs - 1);
+                    for (int k = -1; k <= 2; ++k) {
+                        const std::int64_t wx = tent(rx - k * dx, dx);
+                        const std::int64_t sx = std::clamp<std::int64_t>(ix + k, 0, ws - 1);
+                        sum += wx * wy * src[static_cast<size_t>(sy * srcStride + 3 * sx + c)];
+                    }
+                }
+                const std::int64_t den = 16 * dx * dy, q = sum / den, rest = sum % den;
+                const bool up = 2 * rest > den || (2 * rest == den && q % 2 == 1);
+                dst[static_cast<size_t>(y * dstStride + 3 * x + c)] = static_cast<std::uint8_t>(up ? q + 1 : q);
+            }
+        }
+    }
+    return dst;
+}
+
+// Random bytes, with runs of 0 and 255 so that sums land on exact halves now and then.
+Bytes RandomPicture(std::mt19937& rng, int w, int h)
+{
+    Bytes bits(static_cast<size_t>(RowStride(w) * h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 3 * w; ++x) {
+            const unsigned kind = rng() % 4;
+            bits[static_cast<size_t>(y * RowStride(w) + x)] =
+                static_cast<std::uint8_t>(kind == 0 ? 0 : kind == 1 ? 255 : rng() % 256);
+        }
+    return bits;
+}
+
+class ResampleDIB24Exact : public ::testing::TestWithParam<modResize::VectorPaths> {
+protected:
+    void SetUp() override { modResize::SetVectorPaths(GetParam()); }
+    void TearDown() override { modResize::SetVectorPaths(modResize::VectorPaths::Best); }
+};
+
+TEST_P(ResampleDIB24Exact, GivesTheDefinitionsBytesForChosenSizes)
+{
+    const struct {
+        int ws, hs, wt, ht;
+    } sizes[] = {
+        {1920, 1080, 855, 435}, // the thumbnail of a full HD screen
+        {1, 1, 1, 1},     {1, 1, 5, 3},    {2, 2, 7, 5},    {2, 3, 1, 1},    {3, 2, 2, 9},    {5, 4, 5, 4},
+        {37, 23, 37, 23}, {41, 17, 13, 7}, {16, 16, 33, 31}, {7, 9, 2, 2},   {64, 3, 21, 1},  {9, 64, 1, 21},
+        {4, 4, 9000, 2},  {20, 3, 9001, 2}, {333, 101, 150, 100}, {1024, 768, 407, 279},
+    };
+    std::mt19937 rng(20);
+    for (const auto& s : sizes) {
+        const Bytes src = RandomPicture(rng, s.ws, s.hs);
+        Bytes dst;
+        ResampleDIB24(src, dst, s.ws, s.hs, s.wt, s.ht);
+        ASSERT_EQ(dst, Definition(src, s.ws, s.hs, s.wt, s.ht)) << s.ws << "x" << s.hs << " -> " << s.wt << "x" << s.ht;
+    }
+}
+
+TEST_P(ResampleDIB24Exact, GivesTheDefinitionsBytesForRandomSizes)
+{
+    // Odd and even widths, 1 and 2 included, shrinking, 1:1 and enlarging, in every order of
+    // calls, so that kept tables and work rows never leak from one size into the next.
+    std::mt19937 rng(2026);
+    for (int run = 0; run < 300; ++run) {
+        const int ws = 1 + static_cast<int>(rng() % 70), hs = 1 + static_cast<int>(rng() % 40);
+        int wt = 1 + static_cast<int>(rng() % 90), ht = 1 + static_cast<int>(rng() % 40);
+        if (run % 5 == 0) {
+            wt = ws;
+            ht = hs;
+        }
+        const Bytes src = RandomPicture(rng, ws, hs);
+        Bytes dst(3, 99); // a target of another size is sized afresh
+        ResampleDIB24(src, dst, ws, hs, wt, ht);
+        ASSERT_EQ(dst, Definition(src, ws, hs, wt, ht)) << ws << "x" << hs << " -> " << wt << "x" << ht;
+        // A target already of the right size, holding other bytes, gives the same bytes.
+        std::fill(dst.begin(), dst.end(), 0xA5);
+        ResampleDIB24(src, dst, ws, hs, wt, ht);
+        ASSERT_EQ(dst, Definition(src, ws, hs, wt, ht)) << "reused target " << ws << "x" << hs;
+    }
+}
+
+TEST_P(ResampleDIB24Exact, ReadsNothingPastTheLastByteOfTheSource)
+{
+    // Widths of a multiple of 4 have no row padding, so the top right pixel is the source's last
+    // byte. The picture is placed right before a barred page: a read past it faults.
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    const size_t page = info.dwPageSize;
+    std::mt19937 rng(7);
+    for (int ws : {4, 8, 12, 16, 100, 1920}) {
+        const int hs = 5;
+        const Bytes src = RandomPicture(rng, ws, hs);
+        const size_t span = (src.size() + page - 1) / page * page;
+        auto* block = static_cast<std::uint8_t*>(VirtualAlloc(nullptr, span + page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        ASSERT_NE(block, nullptr);
+        DWORD old = 0;
+        ASSERT_TRUE(VirtualProtect(block + span, page, PAGE_NOACCESS, &old));
+        std::uint8_t* placed = block + span - src.size();
+        std::copy(src.begin(), src.end(), placed);
+        Bytes dst;
+        ResampleDIB24(placed, src.size(), dst, ws, hs, ws / 2 + 1, 3);
+        EXPECT_EQ(dst, Definition(src, ws, hs, ws / 2 + 1, 3)) << ws;
+        VirtualFree(block, 0, MEM_RELEASE);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ResampleDIB24Exact,
+                         ::testing::Values(modResize::VectorPaths::Best, modResize::VectorPaths::Ssse3,
+                                           modResize::VectorPaths::Sse2));
 
 TEST(ResampleDIB24, SameSizeBlursASingleWhitePixelOneTwoOne)
 {
