@@ -9,9 +9,9 @@
 // Run it on a real screen (Xvfb and Wine's X11 driver) with no other Velmora running:
 // bench/run.sh switcher_road_bench
 
+#include "bench/RelayHop.h"
 #include "common/EventNames.h"
 #include "common/Handles.h"
-#include "manager/cOrskel.h"
 #include "switcher/modResize.h"
 
 #include <windows.h>
@@ -99,68 +99,6 @@ private:
     UniqueHandle ready_, data_, mapping_;
     const char* view_ = nullptr;
 };
-
-// The floor of the relay hop: a real Orskel.exe of its own carries SetEvent to a window of this
-// program. Run before the system starts, since it borrows switcher 2's block of events.
-double RelayHopFloor()
-{
-    constexpr int kInstance = 2;
-    static int arrived = 0;
-    const int first = cOrskel::FirstEvent(kInstance);
-    std::vector<UniqueHandle> events;
-    for (int i = 0; i < cOrskel::EventCount(kInstance); ++i)
-        events.emplace_back(CreateEventA(nullptr, FALSE, FALSE, GetEventName(first + i).c_str()));
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m == WM_COPYDATA) {
-            ++arrived;
-            return 0;
-        }
-        return DefWindowProcW(w, m, wp, lp);
-    };
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"VelmoraRoadBenchRelay";
-    RegisterClassW(&wc);
-    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                  wc.hInstance, nullptr);
-    SetPropA(window, cOrskel::WindowMark(kInstance).c_str(), reinterpret_cast<HANDLE>(1));
-    const std::wstring exe = BinFolder() + L"\\Orskel.exe";
-    std::wstring line = L" " + std::to_wstring(kInstance);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        DestroyWindow(window);
-        return 0.0;
-    }
-    UniqueHandle relay(pi.hProcess), relayThread(pi.hThread);
-    auto waitArrival = [&](int target) {
-        const ULONGLONG end = GetTickCount64() + 5000;
-        while (arrived < target && GetTickCount64() < end) {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageW(&msg);
-            if (arrived < target)
-                MsgWaitForMultipleObjectsEx(0, nullptr, 50, QS_ALLINPUT | QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
-        }
-        return arrived >= target;
-    };
-    std::vector<double> hops;
-    for (int i = 0; i < 220; ++i) {
-        const LONGLONG t0 = Now();
-        SetEvent(events[0].get());
-        if (!waitArrival(i + 1))
-            break;
-        if (i >= 20)
-            hops.push_back(Ms(Now() - t0));
-    }
-    SetEvent(events[static_cast<size_t>(cOrskel::ShutdownEvent(kInstance) - first)].get());
-    waitArrival(arrived + 1);
-    DestroyWindow(window);
-    if (WaitForSingleObject(relay.get(), 5000) != WAIT_OBJECT_0)
-        TerminateProcess(relay.get(), 1);
-    return Median(hops);
-}
 
 // The bare steps, done here the plainest way on the same screen and sizes.
 class Floors {
@@ -322,7 +260,8 @@ int main()
     const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
     const int boxW = static_cast<int>(std::nearbyint((screenW - 210) / 2.0));
     const int boxH = static_cast<int>(std::nearbyint((screenH - 210) / 2.0));
-    const double relayFloor = RelayHopFloor();
+    // Before the system starts: the hop borrows switcher 2's block of events.
+    const double relayFloor = Median(relayhop::Measure(2, 200, 20));
 
     DebugListener listener;
     if (!listener.Ok()) {
