@@ -119,7 +119,8 @@ struct ColumnTaps {
     std::int32_t window;
 };
 
-// a0 a1 a2 a3 a0 a1 a2 a3: blues and greens, or reds and nothing, side by side.
+// a0 a1 a0 a1 a0 a1 a2 a3: the weights of the window's first two pixels for blue, green and red,
+// then the last two pixels' pair, which a shuffle spreads over the lanes for the second half.
 struct alignas(16) WindowWeights {
     std::int16_t lane[8];
 };
@@ -185,8 +186,9 @@ void Resampler::Prepare(int Ws, int Hs, int Wt, int Ht)
         for (std::int64_t f : folded)
             if (f > 32767)
                 windows = false;
+        const int order[8] = {0, 1, 0, 1, 0, 1, 2, 3};
         for (int lane = 0; lane < 8; ++lane)
-            windowWeights[static_cast<std::size_t>(x)].lane[lane] = static_cast<std::int16_t>(folded[lane & 3]);
+            windowWeights[static_cast<std::size_t>(x)].lane[lane] = static_cast<std::int16_t>(folded[order[lane]]);
     }
     rows.resize(static_cast<std::size_t>(Ht));
     for (int y = 0; y < Ht; ++y) {
@@ -220,20 +222,22 @@ void BandPlain(const Resampler& rs, const std::uint8_t* row, double* out)
         BandColumn(rs.columns[static_cast<std::size_t>(x)], row, out + 3 * x);
 }
 
-// Byte shuffles that spread a window's 12 bytes B0 G0 R0 .. B3 G3 R3 into 16-bit lanes: the
-// blues and greens, and the reds; twice, for the two halves of a wide register.
-alignas(32) constexpr std::int8_t kBlueGreen[32] = {0, -1, 3, -1, 6, -1, 9, -1, 1, -1, 4, -1, 7, -1, 10, -1,
-                                                    0, -1, 3, -1, 6, -1, 9, -1, 1, -1, 4, -1, 7, -1, 10, -1};
-alignas(32) constexpr std::int8_t kRed[32] = {2, -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                              2, -1, 5, -1, 8, -1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+// Byte shuffles that spread a window's 12 bytes B0 G0 R0 .. B3 G3 R3 into 16-bit lanes, pixels
+// side by side per channel: B0 B1 G0 G1 R0 R1 0 0, and B2 B3 G2 G3 R2 R3 0 0. Multiplied with the
+// weights and added in pairs, the two give blue, green and red of the column in lanes 0 to 2.
+// Twice, for the two halves of a wide register.
+alignas(32) constexpr std::int8_t kFirstPair[32] = {0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1,
+                                                    0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1};
+alignas(32) constexpr std::int8_t kSecondPair[32] = {6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1,
+                                                     6, -1, 9, -1, 7, -1, 10, -1, 8, -1, 11, -1, -1, -1, -1, -1};
 
 // A column reads 16 bytes from its window, so columns whose window ends within 4 bytes of the
 // source's last byte (Avail bytes from the row's start) go the plain way.
 __attribute__((target("ssse3"))) void BandSsse3(const Resampler& rs, const std::uint8_t* row, std::int64_t avail,
                                                 double* out)
 {
-    const __m128i blueGreen = _mm_load_si128(reinterpret_cast<const __m128i*>(kBlueGreen));
-    const __m128i red = _mm_load_si128(reinterpret_cast<const __m128i*>(kRed));
+    const __m128i firstPair = _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstPair));
+    const __m128i secondPair = _mm_load_si128(reinterpret_cast<const __m128i*>(kSecondPair));
     const ColumnTaps* columns = rs.columns.data();
     int x = 0;
     for (; x < rs.wt; ++x) {
@@ -242,8 +246,8 @@ __attribute__((target("ssse3"))) void BandSsse3(const Resampler& rs, const std::
             break;
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
         const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(&rs.windowWeights[static_cast<std::size_t>(x)]));
-        const __m128i sums = _mm_hadd_epi32(_mm_madd_epi16(_mm_shuffle_epi8(v, blueGreen), w),
-                                            _mm_madd_epi16(_mm_shuffle_epi8(v, red), w));
+        const __m128i sums = _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi8(v, firstPair), w),
+                                           _mm_madd_epi16(_mm_shuffle_epi8(v, secondPair), _mm_shuffle_epi32(w, 0xFF)));
         _mm_storeu_pd(out + 3 * x, _mm_cvtepi32_pd(sums));
         _mm_storeu_pd(out + 3 * x + 2, _mm_cvtepi32_pd(_mm_unpackhi_epi64(sums, sums)));
     }
@@ -254,8 +258,8 @@ __attribute__((target("ssse3"))) void BandSsse3(const Resampler& rs, const std::
 __attribute__((target("avx2"))) void BandAvx2(const Resampler& rs, const std::uint8_t* row, std::int64_t avail,
                                               double* out)
 {
-    const __m256i blueGreen = _mm256_load_si256(reinterpret_cast<const __m256i*>(kBlueGreen));
-    const __m256i red = _mm256_load_si256(reinterpret_cast<const __m256i*>(kRed));
+    const __m256i firstPair = _mm256_load_si256(reinterpret_cast<const __m256i*>(kFirstPair));
+    const __m256i secondPair = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSecondPair));
     const ColumnTaps* columns = rs.columns.data();
     int x = 0;
     for (; x + 2 <= rs.wt; x += 2) {
@@ -267,8 +271,9 @@ __attribute__((target("avx2"))) void BandAvx2(const Resampler& rs, const std::ui
             _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at0))),
                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at1)), 1);
         const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&rs.windowWeights[static_cast<std::size_t>(x)]));
-        const __m256i sums = _mm256_hadd_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(v, blueGreen), w),
-                                               _mm256_madd_epi16(_mm256_shuffle_epi8(v, red), w));
+        const __m256i sums =
+            _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(v, firstPair), w),
+                             _mm256_madd_epi16(_mm256_shuffle_epi8(v, secondPair), _mm256_shuffle_epi32(w, 0xFF)));
         _mm256_storeu_pd(out + 3 * x, _mm256_cvtepi32_pd(_mm256_castsi256_si128(sums)));
         _mm256_storeu_pd(out + 3 * x + 3, _mm256_cvtepi32_pd(_mm256_extracti128_si256(sums, 1)));
     }
