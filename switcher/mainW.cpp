@@ -197,9 +197,6 @@ void mainW::Form_Load()
     thumbWidth_ = ThumbSizeFor(screenWidth);
     thumbHeight_ = ThumbSizeFor(screenHeight);
 
-    // The capture surface and the scaling tables, made now rather than on the first switch.
-    modResize::PrepareCapture(thumbWidth_, thumbHeight_);
-
     for (int k = 1; k <= 4; ++k) {
         Qel_memDC& label = labelDC_[static_cast<size_t>(k - 1)];
         label.Create(deskName_[0].ScaleWidth(), deskName_[0].ScaleHeight());
@@ -238,6 +235,11 @@ void mainW::Form_Load()
     SetWindowPos(hWnd(), nullptr, 0, 0, screenWidth, screenHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     // The window was made at the screen's size, so the move alone may not change it.
     Form_Resize();
+
+    // The capture surface and the scaling tables for the own box, made now rather than on the
+    // first switch.
+    const SIZE box = ThumbBoxSize(ownDesk_);
+    modResize::PrepareCapture(box.cx, box.cy);
 }
 
 void mainW::AddTrayIcon()

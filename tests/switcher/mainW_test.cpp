@@ -5,6 +5,7 @@
 #include "switcher/mainW.h"
 
 #include "SwitcherFixture.h"
+#include "tests/support/DebugListener.h"
 
 #include "common/ErrLog.h"
 #include "common/EventNames.h"
@@ -15,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,6 +91,29 @@ TEST_F(Switcher1, ASwitchPublishesTheOwnThumbnailAndKeepsOtherClipboardData)
     EXPECT_EQ(static_cast<std::int64_t>(c.block.size()), expected);
     EXPECT_EQ(c.block, modResize::ThumbBits());
     EXPECT_EQ(c.text, "the user's text");
+}
+
+TEST_F(Switcher1, ASwitchReportsTheMomentsOfItsStepsOnTheDebugOutput)
+{
+    testsupport::DebugListener listener;
+    ASSERT_TRUE(listener.Ok());
+    LARGE_INTEGER before, after;
+    QueryPerformanceCounter(&before);
+    Send(Name("Switcher1SwitchTo3"));
+    QueryPerformanceCounter(&after);
+    const std::optional<std::string> line = listener.Next("Tarvel", 5000);
+    ASSERT_TRUE(line.has_value());
+    const std::string head = "Tarvel1 road 3:";
+    ASSERT_EQ(line->substr(0, head.size()), head) << *line;
+    // Start, captured, requested, pumped, scaled, published, signalled: in order, within the send.
+    std::istringstream in(line->substr(head.size()));
+    std::vector<long long> moments;
+    for (long long m = 0; in >> m;)
+        moments.push_back(m);
+    ASSERT_EQ(moments.size(), 7u) << *line;
+    EXPECT_GE(moments.front(), before.QuadPart);
+    EXPECT_LE(moments.back(), after.QuadPart);
+    EXPECT_TRUE(std::is_sorted(moments.begin(), moments.end())) << *line;
 }
 
 TEST_F(Switcher1, UpdateDrawsTheBlockIntoThatDesktopsImage)
