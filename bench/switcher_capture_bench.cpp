@@ -102,7 +102,8 @@ int main()
     UniqueBitmap section(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
     SelectObject(dc.get(), section.get());
 
-    std::vector<double> floor, capture, scale;
+    std::vector<double> floor, capture, scale, resample, draw;
+    std::vector<std::uint8_t> thumbBits;
     for (int run = 0; run < kRuns; ++run) {
         t0 = std::chrono::steady_clock::now();
         HWND desktop = GetDesktopWindow();
@@ -118,9 +119,26 @@ int main()
         floor.push_back(Milliseconds(t1 - t0));
         capture.push_back(Milliseconds(t2 - t1));
         scale.push_back(Milliseconds(t3 - t2));
+
+        // The two halves of the scaling, bare: the resampler on the floor's own capture, and
+        // drawing its rows into the thumbnail.
+        const auto t4 = std::chrono::steady_clock::now();
+        modResize::ResampleDIB24(static_cast<const std::uint8_t*>(bits),
+                                 static_cast<size_t>(modResize::RowStride(screenW) * screenH), thumbBits, screenW,
+                                 screenH, boxW, boxH);
+        const auto t5 = std::chrono::steady_clock::now();
+        BITMAPINFO tb = modResize::Header24(boxW, boxH);
+        SetDIBitsToDevice(thumb.hDC(), 0, 0, static_cast<DWORD>(boxW), static_cast<DWORD>(boxH), 0, 0, 0,
+                          static_cast<UINT>(boxH), thumbBits.data(), &tb, DIB_RGB_COLORS);
+        GdiFlush();
+        const auto t6 = std::chrono::steady_clock::now();
+        resample.push_back(Milliseconds(t5 - t4));
+        draw.push_back(Milliseconds(t6 - t5));
     }
     std::printf("screen %dx%d: CaptureScreen median %.2f ms beside a bare BitBlt into a DIB section %.2f ms\n", screenW,
                 screenH, Median(capture), Median(floor));
-    std::printf("DrawCaptureScaled -> %dx%d: median %.2f ms\n", boxW, boxH, Median(scale));
+    std::printf("DrawCaptureScaled -> %dx%d: median %.2f ms beside ResampleDIB24 of a capture %.2f ms plus "
+                "SetDIBitsToDevice into the thumbnail %.2f ms\n",
+                boxW, boxH, Median(scale), Median(resample), Median(draw));
     return 0;
 }
