@@ -1,32 +1,13 @@
 #include "forms/PictureBox.h"
 
-#include "forms/App.h"
-
 #include <windowsx.h>
 
 namespace forms {
 
 namespace {
 
-const wchar_t kPictureBoxClass[] = L"VelmoraPictureBox";
-
-ATOM RegisterPictureBoxClass(WNDPROC proc)
-{
-    static ATOM atom = 0;
-    if (atom)
-        return atom;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    // A device context of its own, as the runtime's picture box has: owners keep its handle.
-    wc.style = CS_OWNDC;
-    wc.lpfnWndProc = proc;
-    wc.cbWndExtra = sizeof(PictureBox*);
-    wc.hInstance = App::hInstance();
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kPictureBoxClass;
-    atom = RegisterClassExW(&wc);
-    return atom;
-}
+// A device context of its own, as the runtime's picture box has: owners keep its handle.
+const WindowClass kPictureBoxClass{L"VelmoraPictureBox", CS_OWNDC, IDC_ARROW, nullptr};
 
 int ShiftState(WPARAM keys)
 {
@@ -35,45 +16,39 @@ int ShiftState(WPARAM keys)
 
 }  // namespace
 
-PictureBox::~PictureBox()
-{
-    if (hwnd_) {
-        SetWindowLongPtrW(hwnd_, 0, 0);
-        HWND hwnd = hwnd_;
-        hwnd_ = nullptr;
-        hdc_ = nullptr;
-        DestroyWindow(hwnd);
-    }
-}
-
 bool PictureBox::Create(HWND parent, int left, int top, int width, int height, COLORREF backColor, bool takesMouse)
 {
-    if (hwnd_ || !RegisterPictureBoxClass(StaticWndProc))
-        return hwnd_ != nullptr;
+    if (hWnd())
+        return true;
     backColor_ = backColor;
     takesMouse_ = takesMouse;
-    HWND hwnd = CreateWindowExW(0, kPictureBoxClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, left, top, width,
-                                height, parent, nullptr, App::hInstance(), this);
-    if (!hwnd)
+    WindowPlace place;
+    place.style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+    place.x = left;
+    place.y = top;
+    place.width = width;
+    place.height = height;
+    place.parent = parent;
+    if (!CreateWindowOf(kPictureBoxClass, L"", place))
         return false;
-    hdc_ = GetDC(hwnd);
+    hdc_ = GetDC(hWnd());
     return true;
 }
 
 RECT PictureBox::PlaceInParent() const
 {
     RECT r{};
-    if (!hwnd_)
+    if (!hWnd())
         return r;
-    GetWindowRect(hwnd_, &r);
-    MapWindowPoints(nullptr, GetParent(hwnd_), reinterpret_cast<POINT*>(&r), 2);
+    GetWindowRect(hWnd(), &r);
+    MapWindowPoints(nullptr, GetParent(hWnd()), reinterpret_cast<POINT*>(&r), 2);
     return r;
 }
 
 void PictureBox::Move(int left, int top, int width, int height)
 {
-    if (hwnd_)
-        SetWindowPos(hwnd_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (hWnd())
+        SetWindowPos(hWnd(), nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 int PictureBox::Left() const
@@ -100,14 +75,13 @@ int PictureBox::Height() const
 
 void PictureBox::Refresh()
 {
-    if (hwnd_)
-        RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    if (hWnd())
+        RedrawWindow(hWnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 
 bool PictureBox::IsPictureBox(HWND window)
 {
-    wchar_t name[32] = {};
-    return GetClassNameW(window, name, 32) > 0 && lstrcmpW(name, kPictureBoxClass) == 0;
+    return dynamic_cast<PictureBox*>(Window::FromHandle(window)) != nullptr;
 }
 
 LRESULT PictureBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -119,7 +93,7 @@ LRESULT PictureBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     case WM_ERASEBKGND: {
         RECT r{};
-        GetClientRect(hwnd_, &r);
+        GetClientRect(hWnd(), &r);
         const HDC dc = reinterpret_cast<HDC>(wParam);
         const COLORREF old = SetBkColor(dc, backColor_);
         ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
@@ -128,15 +102,15 @@ LRESULT PictureBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_PAINT: {
         PAINTSTRUCT ps;
-        BeginPaint(hwnd_, &ps);
+        BeginPaint(hWnd(), &ps);
         if (Paint)
             Paint();
-        EndPaint(hwnd_, &ps);
+        EndPaint(hWnd(), &ps);
         return 0;
     }
     case WM_LBUTTONDOWN:
         pressed_ = true;
-        SetCapture(hwnd_);
+        SetCapture(hWnd());
         return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
@@ -149,7 +123,7 @@ LRESULT PictureBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
             pressed_ = false;
             ReleaseCapture();
             RECT r{};
-            GetClientRect(hwnd_, &r);
+            GetClientRect(hWnd(), &r);
             clicked = PtInRect(&r, POINT{x, y}) != FALSE;
         }
         // Copies: a handler may hide the form, run messages and so reach this box again.
@@ -166,27 +140,7 @@ LRESULT PictureBox::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    return DefWindowProcW(hwnd_, msg, wParam, lParam);
-}
-
-LRESULT CALLBACK PictureBox::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        auto* box = static_cast<PictureBox*>(create->lpCreateParams);
-        SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(box));
-        box->hwnd_ = hwnd;
-    }
-    auto* box = reinterpret_cast<PictureBox*>(GetWindowLongPtrW(hwnd, 0));
-    if (!box)
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    if (msg == WM_NCDESTROY) {
-        SetWindowLongPtrW(hwnd, 0, 0);
-        box->hwnd_ = nullptr;
-        box->hdc_ = nullptr;
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    return box->WindowProc(msg, wParam, lParam);
+    return DefWindowProcW(hWnd(), msg, wParam, lParam);
 }
 
 }  // namespace forms

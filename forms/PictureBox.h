@@ -2,25 +2,23 @@
 // context of its own, a background colour, and the events Paint, Click and MouseUp.
 #pragma once
 
+#include "forms/Window.h"
+
 #include <windows.h>
 
 #include <functional>
 
 namespace forms {
 
-class PictureBox {
+class PictureBox : public Window {
 public:
     PictureBox() = default;
-    ~PictureBox();
-    PictureBox(const PictureBox&) = delete;
-    PictureBox& operator=(const PictureBox&) = delete;
 
     // Makes the visible child window at its design place, in the parent's client pixels.
     // A box that takes no mouse input lets every mouse message through to its parent.
     bool Create(HWND parent, int left, int top, int width, int height, COLORREF backColor,
                 bool takesMouse = true);
 
-    HWND hWnd() const { return hwnd_; }
     // The box's own device context: it lives as long as the window and draws straight onto
     // the screen, clipped to what of the box is visible.
     HDC hDC() const { return hdc_; }
@@ -49,12 +47,13 @@ public:
     // in the box's pixels.
     std::function<void(int Button, int Shift, int X, int Y)> MouseUp;
 
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void WindowDestroyed() override { hdc_ = nullptr; }
+
 private:
-    static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
     RECT PlaceInParent() const;
 
-    HWND hwnd_ = nullptr;
     HDC hdc_ = nullptr;
     COLORREF backColor_ = 0;
     bool takesMouse_ = true;

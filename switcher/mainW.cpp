@@ -1,20 +1,23 @@
 #include "switcher/mainW.h"
 
+#include "common/CompDefaultPrefs.h"
+#include "common/DefPrefsHandles.h"
 #include "common/ErrLog.h"
 #include "common/EventNames.h"
 #include "common/NumberedError.h"
+#include "common/Registry.h"
+#include "common/UserSettings.h"
 #include "common/WinAPIError.h"
 #include "controls/GraphicsHelpers.h"
 #include "forms/App.h"
 #include "forms/Conversion.h"
-#include "common/CompDefaultPrefs.h"
-#include "common/DefPrefsHandles.h"
-#include "common/Registry.h"
 #include "forms/DoEvents.h"
 #include "switcher/Transparent.h"
 #include "switcher/modResize.h"
 
 #include <cstring>
+#include <optional>
+#include <shellapi.h>
 
 namespace {
 
@@ -24,6 +27,7 @@ constexpr UINT kMsgUnload = WM_APP + 1;
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kOwnFrame = 0x0000FF;
 constexpr COLORREF kOtherFrame = 0x808080;
+constexpr COLORREF kButtonBackColor = 0xFFD0AD;
 // Design sizes: the bar that holds the two buttons, and a label before its text sizes it.
 constexpr int kBarWidth = 449;
 constexpr int kBarHeight = 57;
@@ -89,6 +93,8 @@ mainW::mainW(std::wstring CommandLine) : commandLine_(std::move(CommandLine)), h
         picture1_[static_cast<size_t>(k - 1)].Click = [this, k] { Picture1_Click(k); };
         deskName_[static_cast<size_t>(k - 1)].Paint = [this, k] { DeskName_Paint(k); };
     }
+    cmdStartCN_.Click = [this] { cmdStartCN_Click(); };
+    cmdHelp_.Click = [this] { cmdHelp_Click(); };
 }
 
 mainW::~mainW()
@@ -145,6 +151,59 @@ void mainW::CreateControls()
         deskName_[static_cast<size_t>(k - 1)].Create(hWnd(), 0, 0, kLabelDesignWidth, kLabelDesignHeight, kWhite);
     }
     picBottom_.Create(hWnd(), 0, 0, kBarWidth, kBarHeight, face);
+    cmdStartCN_.Create(picBottom_, L"cmdStartCN", 16, 8, 201, 41);
+    cmdHelp_.Create(picBottom_, L"cmdHelp", 232, 8, 201, 41);
+}
+
+void mainW::StyleBarButtons()
+{
+    std::wstring menuFace;
+    {
+        const WindowDC dc(hWnd());
+        if (const std::optional<StdFont> menu = GetSystemFont(dc.get(), kFontMenu))
+            menuFace = menu->Name;
+    }
+    auto fontOf = [&](const Qel_StyleButton& button) {
+        forms::StdFont font = button.Font();
+        if (!menuFace.empty())
+            font.Name = menuFace;
+        font.Size = 8.25;
+        font.Bold = false;
+        return font;
+    };
+    cmdStartCN_.SetFont(fontOf(cmdStartCN_));
+    cmdStartCN_.SetCaption(L"Start Velmora Cendrel");
+    cmdStartCN_.SetButtonStyle(13);
+    cmdStartCN_.SetBackColor(kButtonBackColor);
+
+    cmdHelp_.SetFont(fontOf(cmdHelp_));
+    cmdHelp_.SetCaption(L"Lanthel");
+    cmdHelp_.SetWidth(cmdStartCN_.Width());
+    cmdHelp_.SetHeight(cmdStartCN_.Height());
+    cmdHelp_.SetTop(cmdStartCN_.Top());
+    cmdHelp_.SetButtonStyle(13);
+    cmdHelp_.SetBackColor(kButtonBackColor);
+}
+
+void mainW::StartFromBar(const wchar_t* fileName)
+{
+    if (IsWindowVisible(hWnd()))
+        Hide();
+    if (IsWindowVisible(formBg_.hWnd()))
+        formBg_.Hide();
+    const std::wstring path = forms::App::Path() + L"\\" + fileName;
+    // No owner window and no working folder; the program ignores the "1".
+    ShellExecuteW(nullptr, L"open", path.c_str(), L"1", nullptr, SW_SHOWNORMAL);
+}
+
+void mainW::cmdStartCN_Click()
+{
+    StartFromBar(L"Cendrel-Velmora2.exe");
+}
+
+void mainW::cmdHelp_Click()
+{
+    StartFromBar(L"Lanthel.exe");
 }
 
 void mainW::Form_Load()
@@ -153,7 +212,7 @@ void mainW::Form_Load()
 
     thumbFormat_ = RegisterClipboardFormatW(kThumbFormatName);
 
-    // Preview popup, not built yet: set-up B (the bar's two buttons).
+    StyleBarButtons();
 
     explorerPath_ = WindowsFolder() + L"\\explorer.exe";
 

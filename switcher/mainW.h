@@ -7,6 +7,7 @@
 #include "common/Handles.h"
 #include "common/MSubclass.h"
 #include "controls/LineGS.h"
+#include "controls/Qel_StyleButton.h"
 #include "controls/Qel_memDC.h"
 #include "forms/Form.h"
 #include "forms/PictureBox.h"
@@ -53,6 +54,9 @@ public:
     const forms::PictureBox& Picture1(int k) const { return picture1_[static_cast<size_t>(k - 1)]; }
     const forms::PictureBox& DeskName(int k) const { return deskName_[static_cast<size_t>(k - 1)]; }
     const forms::PictureBox& picBottom() const { return picBottom_; }
+    // The bar's buttons: start the settings program, and the help viewer.
+    const Qel_StyleButton& cmdStartCN() const { return cmdStartCN_; }
+    const Qel_StyleButton& cmdHelp() const { return cmdHelp_; }
     // The backdrop; the program loads it after the form.
     FormBg& Backdrop() { return formBg_; }
 
@@ -100,6 +104,11 @@ private:
     void AddTrayIcon();
     void EndStart();
     void CreateControls();
+    void StyleBarButtons();
+    void cmdStartCN_Click();
+    void cmdHelp_Click();
+    // Hides the preview and starts a program of the switcher's folder.
+    void StartFromBar(const wchar_t* fileName);
     // Inner size of thumbnail box k.
     SIZE ThumbBoxSize(int k) const;
     void Qel_SysTray1_MouseDown(int Button);
@@ -129,6 +138,8 @@ private:
     std::array<forms::PictureBox, 4> picture1_;
     std::array<forms::PictureBox, 4> deskName_;
     forms::PictureBox picBottom_;
+    Qel_StyleButton cmdStartCN_;
+    Qel_StyleButton cmdHelp_;
     FormBg formBg_;
 
     // Image1(0..3): the tray icons of desktops 1 to 4.

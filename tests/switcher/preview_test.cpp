@@ -7,10 +7,15 @@
 #include "common/CompDefaultPrefs.h"
 #include "common/DefPrefsHandles.h"
 #include "common/ErrLog.h"
+#include "common/UserSettings.h"
 #include "controls/GraphicsHelpers.h"
+#include "tests/support/TestSupport.h"
+
+#include <tlhelp32.h>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -313,6 +318,80 @@ TEST_F(Preview, AThumbnailArrivingWhileThePreviewIsOpenIsFramedInItsBox)
     EXPECT_EQ(GetPixel(dc, 0, h / 2), RGB(128, 128, 128));
     EXPECT_EQ(GetPixel(dc, form->DeskName(4).ScaleWidth() + 2, 0), RGB(128, 128, 128));
     EXPECT_TRUE(Shown());
+}
+
+} // namespace
+
+namespace {
+
+// Processes started by this one since the list was taken, by their program file's name.
+std::vector<DWORD> ChildrenNamed(const wchar_t* exeName)
+{
+    std::vector<DWORD> ids;
+    UniqueHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL ok = Process32FirstW(snap.get(), &entry); ok; ok = Process32NextW(snap.get(), &entry))
+        if (entry.th32ParentProcessID == GetCurrentProcessId() && lstrcmpiW(entry.szExeFile, exeName) == 0)
+            ids.push_back(entry.th32ProcessID);
+    return ids;
+}
+
+void EndById(DWORD id)
+{
+    UniqueHandle p(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+    if (p) {
+        TerminateProcess(p.get(), 0);
+        WaitForSingleObject(p.get(), 5000);
+    }
+}
+
+TEST_F(Preview, TheBarsButtonsAreStyledAsTheSwitchersOwn)
+{
+    const Qel_StyleButton& start = form->cmdStartCN();
+    const Qel_StyleButton& help = form->cmdHelp();
+    EXPECT_EQ(start.Caption(), L"Start Velmora Cendrel");
+    EXPECT_EQ(help.Caption(), L"Lanthel");
+    WindowDC dc(form->hWnd());
+    const std::optional<StdFont> menu = GetSystemFont(dc.get(), kFontMenu);
+    ASSERT_TRUE(menu.has_value());
+    for (const Qel_StyleButton* b : {&start, &help}) {
+        EXPECT_EQ(b->ButtonStyle(), 13) << b->Name();
+        EXPECT_EQ(b->BackColor(), static_cast<COLORREF>(0xFFD0AD)) << b->Name();
+        EXPECT_EQ(b->Font().Name, menu->Name) << b->Name();
+        EXPECT_DOUBLE_EQ(b->Font().Size, 8.25) << b->Name();
+        EXPECT_FALSE(b->Font().Bold) << b->Name();
+        EXPECT_EQ(GetParent(b->hWnd()), form->picBottom().hWnd()) << b->Name();
+    }
+    EXPECT_EQ(start.Left(), 16 * forms::Form::TwipsPerPixelX());
+    EXPECT_EQ(start.Top(), 8 * forms::Form::TwipsPerPixelY());
+    EXPECT_EQ(start.ScaleWidth(), 201);
+    EXPECT_EQ(start.ScaleHeight(), 41);
+    EXPECT_EQ(help.Left(), 232 * forms::Form::TwipsPerPixelX()) << "its left stays as designed";
+    EXPECT_EQ(help.Top(), start.Top());
+    EXPECT_EQ(help.Width(), start.Width());
+    EXPECT_EQ(help.Height(), start.Height());
+}
+
+TEST_F(Preview, EachButtonHidesThePreviewAndStartsItsProgram)
+{
+    struct Case {
+        const Qel_StyleButton* button;
+        const wchar_t* program;
+    } cases[] = {{&form->cmdStartCN(), L"Cendrel-Velmora2.exe"}, {&form->cmdHelp(), L"Lanthel.exe"}};
+    for (const Case& c : cases) {
+        Send(Name("ShowPreviewSwitcher1"));
+        ASSERT_TRUE(Shown());
+        Click(c.button->hWnd(), WM_LBUTTONDOWN, WM_LBUTTONUP, 5, 5);
+        EXPECT_FALSE(Shown());
+        EXPECT_FALSE(BackdropShown());
+        std::vector<DWORD> started;
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return !(started = ChildrenNamed(c.program)).empty(); }, 10000))
+            << "not started: " << std::string(c.program, c.program + wcslen(c.program));
+        for (DWORD id : started)
+            EndById(id);
+        EXPECT_TRUE(events->Signalled().empty()) << "a button switches nothing";
+    }
 }
 
 } // namespace
