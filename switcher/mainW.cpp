@@ -138,6 +138,7 @@ int mainW::ThumbSizeFor(int ScreenPixels)
 
 void mainW::EndStart()
 {
+    busyGif_.reset();
     startFailed_ = true;
 }
 
@@ -209,6 +210,7 @@ void mainW::cmdHelp_Click()
 void mainW::Form_Load()
 {
     CreateControls();
+    busyGif_ = std::make_unique<cGIFViewer>();
 
     thumbFormat_ = RegisterClipboardFormatW(kThumbFormatName);
 
@@ -299,6 +301,28 @@ void mainW::Form_Load()
     // first switch.
     const SIZE box = ThumbBoxSize(ownDesk_);
     modResize::PrepareCapture(box.cx, box.cy);
+
+    LoadBusyAnimation();
+}
+
+void mainW::LoadBusyAnimation()
+{
+    const std::wstring file = forms::App::Path() + L"\\ajax-loader.gif";
+    if (busyGif_->LoadGIF(file, 1, this, hWnd()) >= 1) {
+        const forms::PictureBox& own = picture1_[static_cast<size_t>(ownDesk_ - 1)];
+        busyGif_->SetAnimationBkg(0, 0xFFFFFF, own.Left(), own.Top(), own.ScaleWidth(), own.ScaleHeight(), 8, -1);
+    } else {
+        // Without the file the preview runs without the animation.
+        busyGif_->UnloadGIF();
+    }
+}
+
+void mainW::GetRenderDC(int32_t /*ViewerID*/, int32_t /*FrameIndex*/, HDC& destDC, HWND& hwndRefresh,
+                        bool& /*bAutoRedraw*/, bool& /*PostNotify*/)
+{
+    const forms::PictureBox& own = picture1_[static_cast<size_t>(ownDesk_ - 1)];
+    destDC = own.hDC();
+    hwndRefresh = own.hWnd();
 }
 
 void mainW::AddTrayIcon()
@@ -315,6 +339,7 @@ void mainW::Form_Unload(int& /*cancel*/)
     // switcher must keep hearing its events afterwards.
     UnhookMessage(&hook_, hWnd(), WM_COPYDATA);
     UnhookMessage(&hook_, hWnd(), taskbarCreatedMsg_);
+    busyGif_.reset();
     for (UniqueHandle& handle : eventHandles_)
         handle.reset();
     formBg_.Unload();
@@ -720,10 +745,14 @@ void mainW::ShowPreviewPopup()
     // above every other window.
     SetWindowPos(formBg_.hWnd(), hWnd(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     forms::DoEvents();
+    if (busyGif_)
+        busyGif_->SetAnimationState(1);
     forms::DoEvents();
 
     const SIZE scaled = ThumbBoxSize(ownDesk_);
     modResize::DrawCaptureScaled(thumbDC_[own].hDC(), scaled.cx, scaled.cy);
     DrawThumbFrame(ownDesk_);
     Picture1_Paint(ownDesk_);
+    if (busyGif_)
+        busyGif_->SetAnimationState(0);
 }

@@ -6,7 +6,9 @@
 
 #include "common/Handles.h"
 #include "common/MSubclass.h"
+#include "controls/IGifRender.h"
 #include "controls/LineGS.h"
+#include "controls/cGIFViewer.h"
 #include "controls/Qel_StyleButton.h"
 #include "controls/Qel_memDC.h"
 #include "forms/Form.h"
@@ -16,11 +18,12 @@
 #include "switcher/cSwitchTimes.h"
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class mainW : public forms::Form {
+class mainW : public forms::Form, private IGifRender {
 public:
     // CommandLine: the program's command-line text, the desktop number 1 to 4.
     explicit mainW(std::wstring CommandLine);
@@ -112,6 +115,11 @@ private:
     // Inner size of thumbnail box k.
     SIZE ThumbBoxSize(int k) const;
     void Qel_SysTray1_MouseDown(int Button);
+    // The busy animation draws straight onto the own box.
+    void GetRenderDC(int32_t ViewerID, int32_t FrameIndex, HDC& destDC, HWND& hwndRefresh, bool& bAutoRedraw,
+                     bool& PostNotify) override;
+    void Rendered(int32_t, int32_t, int32_t, intptr_t) override {}
+    void LoadBusyAnimation();
     void ClearFrameTop(int k);
     void DrawFrameTop(int k);
     void Picture1_Paint(int k);
@@ -131,6 +139,7 @@ private:
     std::array<Qel_memDC, 4> labelDC_;
     std::array<Qel_memDC, 4> thumbDC_;
     LineGS linePainter_;
+    std::unique_ptr<cGIFViewer> busyGif_;
     int thumbWidth_ = 0;
     int thumbHeight_ = 0;
     bool laidOut_ = false;  // the controls exist and follow the form's size
