@@ -571,3 +571,25 @@ TEST_F(StyleButton, TheThemedFaceShowsTheDefaultLookOnlyWhileTheFormIsActive)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StyleButton, PushOnHoverRaisesThePictureWhenHotAndThenNoShadowIsDrawn)
+{
+    Qel_StyleButton& b = Place(nullptr, 10, 10, 160, 48);
+    b.SetButtonStyle(StyleFlat);
+    b.SetCaption(L"");
+    b.picLocation(L"PICTURE", L"CUSTOM");
+    auto look = [&](std::int32_t state, bool push, bool shadow) {
+        b.SetPicturePushOnHover(push);
+        b.SetPictureShadow(shadow);
+        b.ShowLook(state, false);
+        return Pixels(b);
+    };
+    EXPECT_NE(look(StateHot, true, false), look(StateHot, false, false));
+    EXPECT_EQ(look(StatePressed, true, false), look(StatePressed, false, false));
+    EXPECT_NE(look(StateIdle, false, true), look(StateIdle, false, false));
+    EXPECT_EQ(look(StateHot, true, true), look(StateHot, true, false));
+}
+
+}  // namespace
