@@ -5,7 +5,8 @@
 
 #include "common/EventNames.h"
 #include "common/Handles.h"
-#include "manager/cOrskel.h"
+#include "common/WindowMark.h"
+#include "manager/relay/cOrskel.h"
 
 #include <windows.h>
 
@@ -47,9 +48,9 @@ inline bool WaitArrival(int target, DWORD timeoutMs)
 inline std::vector<double> Measure(int instance, int signals, int warmUp)
 {
     InitEventNames();
-    const int first = cOrskel::FirstEvent(instance);
+    const int first = EventIndex(instance, 1);
     std::vector<UniqueHandle> events;
-    for (int i = 0; i < cOrskel::EventCount(instance); ++i)
+    for (int i = 0; i < EventBlockSize(instance); ++i)
         events.emplace_back(CreateEventA(nullptr, FALSE, FALSE, GetEventName(first + i).c_str()));
 
     WNDCLASSW wc{};
@@ -59,7 +60,7 @@ inline std::vector<double> Measure(int instance, int signals, int warmUp)
     RegisterClassW(&wc);
     HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                                   wc.hInstance, nullptr);
-    SetPropA(window, cOrskel::WindowMark(instance).c_str(), reinterpret_cast<HANDLE>(1));
+    SetPropA(window, WindowMark(instance).c_str(), reinterpret_cast<HANDLE>(1));
 
     wchar_t path[MAX_PATH];
     std::wstring exe(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
@@ -90,7 +91,7 @@ inline std::vector<double> Measure(int instance, int signals, int warmUp)
     }
 
     // The relay's own stop: deliver it, let the window go, and the relay ends.
-    SetEvent(events[static_cast<size_t>(cOrskel::ShutdownEvent(instance) - first)].get());
+    SetEvent(events[static_cast<size_t>(ShutdownEventIndex(instance) - first)].get());
     WaitArrival(g_Arrived + 1, 5000);
     DestroyWindow(window);
     if (WaitForSingleObject(relay.get(), 5000) != WAIT_OBJECT_0)

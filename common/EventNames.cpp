@@ -6,18 +6,18 @@ namespace {
 
 std::array<std::string, kEventCount> g_names;
 
-// Entry k of one switcher's block of twelve; s is the switcher's digit.
-std::string BlockSuffix(int s, int k)
+// Entry kind of one switcher's block of twelve; s is the switcher's digit.
+std::string BlockSuffix(int s, int kind)
 {
     const std::string sw = std::to_string(s);
-    if (k <= 4)
-        return "Switcher" + sw + "SwitchTo" + std::to_string(k);
-    if (k <= 8)
-        return "Switcher" + sw + "Update" + std::to_string(k - 4);
-    switch (k) {
-    case 9: return "ReadRegSwitcher" + sw;
-    case 10: return "ShutdownSwitcher" + sw;
-    case 11: return "ShowPreviewSwitcher" + sw;
+    if (kind < kUpdate)
+        return "Switcher" + sw + "SwitchTo" + std::to_string(kind - kSwitchTo + 1);
+    if (kind < kReadRegSwitcher)
+        return "Switcher" + sw + "Update" + std::to_string(kind - kUpdate + 1);
+    switch (kind) {
+    case kReadRegSwitcher: return "ReadRegSwitcher" + sw;
+    case kShutdownSwitcher: return "ShutdownSwitcher" + sw;
+    case kShowPreview: return "ShowPreviewSwitcher" + sw;
     default: return "ShowPopupSwitcher" + sw;
     }
 }
@@ -26,13 +26,16 @@ std::string BlockSuffix(int s, int k)
 
 void InitEventNames()
 {
-    for (int s = 1; s <= 4; ++s)
-        for (int k = 1; k <= 12; ++k)
-            g_names[static_cast<size_t>((s - 1) * 12 + k - 1)] = kEventPrefix + BlockSuffix(s, k);
-    for (int n = 1; n <= 4; ++n)
-        g_names[static_cast<size_t>(48 + n - 1)] = kEventPrefix + ("SwitchToDesktop" + std::to_string(n));
-    g_names[52] = std::string(kEventPrefix) + "ReadReg";
-    g_names[53] = std::string(kEventPrefix) + "Shutdown";
+    auto entry = [](int owner, int kind) -> std::string& {
+        return g_names[static_cast<size_t>(EventIndex(owner, kind) - 1)];
+    };
+    for (int s = 1; s <= kSwitcherCount; ++s)
+        for (int kind = 1; kind <= kEventBlockSize; ++kind)
+            entry(s, kind) = kEventPrefix + BlockSuffix(s, kind);
+    for (int n = 1; n <= kSwitcherCount; ++n)
+        entry(kManagerOwner, kSwitchToDesktop + n - 1) = kEventPrefix + ("SwitchToDesktop" + std::to_string(n));
+    entry(kManagerOwner, kReadReg) = std::string(kEventPrefix) + "ReadReg";
+    entry(kManagerOwner, kShutdown) = std::string(kEventPrefix) + "Shutdown";
 }
 
 std::string GetEventName(int index)

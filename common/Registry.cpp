@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "common/ByteSwap.h"
 #include "common/Handles.h"
 #include "common/WinAPIError.h"
 
@@ -32,8 +33,7 @@ std::wstring GetLastRegError()
 
 std::int32_t SwapDWordBytes(std::int32_t value)
 {
-    const auto v = static_cast<std::uint32_t>(value);
-    return static_cast<std::int32_t>((v >> 24) | ((v >> 8) & 0x0000FF00u) | ((v << 8) & 0x00FF0000u) | (v << 24));
+    return SwapLongBytes(value);
 }
 
 bool ReadRegValue(HKEY rootKey, const std::wstring& subKey, const std::wstring& valueName,

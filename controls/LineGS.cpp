@@ -1,7 +1,5 @@
 #include "controls/LineGS.h"
 
-#include "forms/MsgBox.h"
-
 #include <olectl.h>
 
 #include <algorithm>
@@ -10,6 +8,8 @@
 #include <string>
 
 #include "common/NumberedError.h"
+#include "common/Rounding.h"
+#include "imaging/core/ImagePrompt.h"
 
 namespace {
 
@@ -17,15 +17,9 @@ constexpr std::int32_t kOverflow = 6;
 constexpr float kRightAngle = 1.570796f;
 constexpr float kDegreesToRadians = 0.017453289f;
 
-// Halves go to the even neighbour (the default floating-point rounding mode).
-float RoundEven(float Value)
-{
-    return std::nearbyint(Value);
-}
-
 std::int32_t AlphaByte(float Value)
 {
-    return std::clamp(static_cast<std::int32_t>(RoundEven(Value)), 0, 255);
+    return std::clamp(static_cast<std::int32_t>(RoundHalfEven(Value)), 0, 255);
 }
 
 // Keeps the splat's rounding off exact halves.
@@ -219,9 +213,9 @@ void LineGS::LineDIB(std::int16_t x1, std::int16_t y1, std::int16_t X2, std::int
 
 void LineGS::Splat(Target Where, float fx, float fy)
 {
-    const float rx = RoundEven(fx);
-    const float ry = RoundEven(fy);
-    const float ry2 = RoundEven(fy + 1.0f);
+    const float rx = RoundHalfEven(fx);
+    const float ry = RoundHalfEven(fy);
+    const float ry2 = RoundHalfEven(fy + 1.0f);
     const float wl = 255.0f * (rx + 0.5f - fx);
     const float wr = 255.0f - wl;
     const float wt = ry + 0.5f - fy;
@@ -290,7 +284,7 @@ bool LineGS::ArrayHeldOrWarn(const wchar_t* Member) const
     if (arrayHeld_)
         return true;
     const std::wstring text = std::wstring(L"You must create a DIB array\r\nbefore calling ") + Member + L".";
-    forms::MsgBox(text, MB_OK);  // titled with the program's name
+    ImagePrompt::ShowMessage(text);
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "forms/Conversion.h"
 
+#include "common/Rounding.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -110,17 +112,6 @@ double Val(std::wstring_view Text)
     return std::strtod(number.c_str(), nullptr);
 }
 
-double RoundHalfEven(double Value)
-{
-    const double lower = std::floor(Value);
-    const double diff = Value - lower;
-    if (diff < 0.5)
-        return lower;
-    if (diff > 0.5)
-        return lower + 1.0;
-    return std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1.0;
-}
-
 namespace {
 
 template <typename T>
@@ -128,7 +119,7 @@ bool RoundInto(double Value, T& Result)
 {
     if (!std::isfinite(Value))
         return false;
-    const double r = RoundHalfEven(Value);
+    const double r = ::RoundHalfEven(Value);
     if (r < static_cast<double>(std::numeric_limits<T>::min()) ||
         r > static_cast<double>(std::numeric_limits<T>::max()))
         return false;

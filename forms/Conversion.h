@@ -17,9 +17,6 @@ namespace Conversion {
 // hexadecimal or octal number of more than 32 bits, reads as an infinity of its sign.
 double Val(std::wstring_view Text);
 
-// Nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
-double RoundHalfEven(double Value);
-
 // Rounds halves to even into a 16-bit (CInt) or 32-bit (CLng) integer. False, leaving Result
 // unchanged, when the value is not a number or the rounded value does not fit.
 bool CInt(double Value, std::int16_t& Result);

@@ -1,5 +1,6 @@
 #include "forms/Form.h"
 
+#include "common/Twips.h"
 #include "forms/App.h"
 #include "forms/Control.h"
 
@@ -15,14 +16,6 @@ namespace {
 const WindowClass kFormClass{L"VelmoraForm", CS_DBLCLKS, IDC_ARROW,
                              reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)};
 int g_loadedForms = 0;
-
-int LogPixels(int index)
-{
-    HDC dc = GetDC(nullptr);
-    int dpi = dc ? GetDeviceCaps(dc, index) : 96;
-    if (dc) ReleaseDC(nullptr, dc);
-    return dpi > 0 ? dpi : 96;
-}
 
 bool KeyDown(int vk)
 {
@@ -158,12 +151,12 @@ int Form::LoadedCount()
 
 int Form::TwipsPerPixelX()
 {
-    return 1440 / LogPixels(LOGPIXELSX);
+    return ::TwipsPerPixelX();
 }
 
 int Form::TwipsPerPixelY()
 {
-    return 1440 / LogPixels(LOGPIXELSY);
+    return ::TwipsPerPixelY();
 }
 
 void Form::AddControl(Control* control)

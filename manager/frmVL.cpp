@@ -2,7 +2,6 @@
 
 #include <limits>
 #include <string_view>
-#include <vector>
 
 #include "common/AnsiText.h"
 #include "common/AppIcon.h"
@@ -10,7 +9,9 @@
 #include "common/EventNames.h"
 #include "common/NumberedError.h"
 #include "common/Registry.h"
+#include "common/StartProgram.h"
 #include "common/WinAPIError.h"
+#include "common/WindowMark.h"
 #include "forms/App.h"
 
 namespace {
@@ -58,22 +59,9 @@ bool GiveBackHotKey(HWND window, int id)
 
 void ShowErrLog()
 {
-    // The full path goes as the application name, so a blank in the folder cannot start
-    // another program.
-    const std::wstring path = forms::App::Path() + L"\\VelmoraError.exe";
-    std::wstring line = L"\"" + path + L"\"";
-    std::vector<wchar_t> commandLine(line.begin(), line.end());
-    commandLine.push_back(L'\0');
-    STARTUPINFOW info{};
-    info.cb = sizeof(info);
-    info.dwFlags = STARTF_USESHOWWINDOW;
-    info.wShowWindow = SW_SHOWMINIMIZED;
-    PROCESS_INFORMATION started{};
-    if (CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &info,
-                       &started)) {
-        UniqueHandle process(started.hProcess);
-        UniqueHandle thread(started.hThread);
-    }
+    ProgramStart how;
+    how.show = SW_SHOWMINIMIZED;
+    StartProgram(forms::App::Path() + L"\\VelmoraError.exe", how);
 }
 
 bool frmVL::LoadManager()
@@ -91,7 +79,7 @@ void frmVL::Form_Load()
 {
     HWND window = hWnd();
     SetIcon(window, L"AAA", true);
-    SetPropA(window, "Velmora2_APP5", reinterpret_cast<HANDLE>(1));
+    SetWindowMark(window, kManagerOwner);
     if (!HookMessages()) {
         startFailed_ = true;
         ShowErrLog();
@@ -300,15 +288,15 @@ void frmVL::ReloadHotKeys()
 
 short frmVL::GetEventIndex(int kind, short switcher, short number)
 {
-    const int base = (switcher - 1) * 12;
+    // Switcher 5 is the manager: its kind 1 entries are the global SwitchToDesktop events.
     switch (kind) {
-    case 1: return static_cast<short>(base + number);
-    case 2: return static_cast<short>(base + 4 + number);
-    case 3: return static_cast<short>(base + 11);
-    case 4: return static_cast<short>(base + 12);
-    case 5: return static_cast<short>(switcher == 5 ? 54 : base + 10);
-    case 6: return static_cast<short>(switcher == 5 ? 53 : base + 9);
-    default: return static_cast<short>(base);
+    case 1: return static_cast<short>(EventIndex(switcher, kSwitchTo - 1 + number));
+    case 2: return static_cast<short>(EventIndex(switcher, kUpdate - 1 + number));
+    case 3: return static_cast<short>(EventIndex(switcher, kShowPreview));
+    case 4: return static_cast<short>(EventIndex(switcher, kShowPopup));
+    case 5: return static_cast<short>(ShutdownEventIndex(switcher));
+    case 6: return static_cast<short>(EventIndex(switcher, switcher == kManagerOwner ? kReadReg : kReadRegSwitcher));
+    default: return static_cast<short>(EventIndex(switcher, 0));
     }
 }
 
@@ -354,11 +342,11 @@ void frmVL::OnCopyData(const COPYDATASTRUCT* data)
     if (data->cbData > kLongestName)
         return;
     const std::string text(static_cast<const char*>(data->lpData), data->cbData);
-    for (int index = 49; index <= 54; ++index) {
-        if (text != GetEventName(index))
+    for (int kind = 1; kind <= EventBlockSize(kManagerOwner); ++kind) {
+        if (text != GetEventName(EventIndex(kManagerOwner, kind)))
             continue;
-        if (index <= 52) {
-            const short n = static_cast<short>(index - 48);
+        if (kind < kReadReg) {
+            const short n = static_cast<short>(kind - kSwitchToDesktop + 1);
             if (n != curDesktop_) {
                 prevDesktop_ = curDesktop_;
                 curDesktop_ = n;
@@ -366,7 +354,7 @@ void frmVL::OnCopyData(const COPYDATASTRUCT* data)
                 if (cDesktop* desk = desks[n - 1])
                     desk->SwitchTo();
             }
-        } else if (index == 53) {
+        } else if (kind == kReadReg) {
             ReloadHotKeys();
         } else {
             PostMessageW(this->hWnd(), WM_UNLOADREQUEST, 0, 0);

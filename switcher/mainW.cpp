@@ -1,13 +1,18 @@
 #include "switcher/mainW.h"
 
+#include "common/ClipboardOpen.h"
 #include "common/CompDefaultPrefs.h"
 #include "common/DefPrefsHandles.h"
 #include "common/ErrLog.h"
+#include "common/GlobalMemory.h"
+#include "common/Rounding.h"
+#include "common/StartProgram.h"
 #include "common/EventNames.h"
 #include "common/NumberedError.h"
 #include "common/Registry.h"
 #include "common/UserSettings.h"
 #include "common/WinAPIError.h"
+#include "common/WindowMark.h"
 #include "controls/GraphicsHelpers.h"
 #include "forms/App.h"
 #include "forms/Conversion.h"
@@ -39,49 +44,6 @@ constexpr int kGap = 70;
 constexpr int kLabelMargin = 6;
 const wchar_t kSettingsKey[] = L"Software\\Velmora";
 constexpr wchar_t kThumbFormatName[] = L"qelware_velmora2";
-
-// Event numbers in the system's table.
-int BlockEvent(int switcher, int k)
-{
-    return (switcher - 1) * 12 + k;
-}
-int SwitchToDesktopEvent(int k)
-{
-    return 48 + k;
-}
-
-class ClipboardOpen {
-public:
-    ClipboardOpen() : open_(OpenClipboard(nullptr) != FALSE) {}
-    ~ClipboardOpen()
-    {
-        if (open_)
-            CloseClipboard();
-    }
-    ClipboardOpen(const ClipboardOpen&) = delete;
-    ClipboardOpen& operator=(const ClipboardOpen&) = delete;
-    explicit operator bool() const { return open_; }
-
-private:
-    bool open_;
-};
-
-class GlobalLockGuard {
-public:
-    explicit GlobalLockGuard(HGLOBAL h) : handle_(h), data_(GlobalLock(h)) {}
-    ~GlobalLockGuard()
-    {
-        if (data_)
-            GlobalUnlock(handle_);
-    }
-    GlobalLockGuard(const GlobalLockGuard&) = delete;
-    GlobalLockGuard& operator=(const GlobalLockGuard&) = delete;
-    void* get() const { return data_; }
-
-private:
-    HGLOBAL handle_;
-    void* data_;
-};
 
 } // namespace
 
@@ -133,7 +95,7 @@ std::wstring mainW::WindowsFolder()
 
 int mainW::ThumbSizeFor(int ScreenPixels)
 {
-    return static_cast<int>(Conversion::RoundHalfEven((ScreenPixels - 210) / 2.0));
+    return static_cast<int>(RoundHalfEven((ScreenPixels - 210) / 2.0));
 }
 
 void mainW::EndStart()
@@ -238,7 +200,7 @@ void mainW::Form_Load()
     }
 
     SetCaption(L"Tarvel" + digit);
-    SetPropA(hWnd(), ("Velmora2_APP" + std::to_string(ownDesk_)).c_str(), reinterpret_cast<HANDLE>(1));
+    SetWindowMark(hWnd(), ownDesk_);
 
     InitEventNames();
     for (int i = 1; i <= kEventCount; ++i) {
@@ -279,17 +241,9 @@ void mainW::Form_Load()
     } else if (ownDesk_ != 1) {
         // A desktop of our own has no shell yet: start one. Its taskbar announces itself with
         // "TaskbarCreated", and the icon follows then.
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        si.dwFlags = STARTF_USESHOWWINDOW;
-        si.wShowWindow = SW_SHOWMINIMIZED;
-        PROCESS_INFORMATION pi{};
-        std::wstring commandLine = L"\"" + explorerPath_ + L"\"";
-        if (CreateProcessW(explorerPath_.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                           nullptr, &si, &pi)) {
-            UniqueHandle process(pi.hProcess);
-            UniqueHandle thread(pi.hThread);
-        }
+        ProgramStart how;
+        how.show = SW_SHOWMINIMIZED;
+        StartProgram(explorerPath_, how);
     }
 
     laidOut_ = true;
@@ -412,26 +366,27 @@ void mainW::ISubclass_WindowProc(HWND window, UINT iMsg, WPARAM /*wParam*/, LPAR
 void mainW::OnEventName(const std::string& name)
 {
     int k = 1;
-    for (; k <= 12; ++k)
-        if (name == GetEventName(BlockEvent(ownDesk_, k)))
+    for (; k <= kEventBlockSize; ++k)
+        if (name == GetEventName(EventIndex(ownDesk_, k)))
             break;
-    if (k > 12)
+    if (k > kEventBlockSize)
         return;
-    if (k <= 4) {
-        if (k == ownDesk_)
+    if (k < kUpdate) {
+        const int desk = k - kSwitchTo + 1;
+        if (desk == ownDesk_)
             MessageBeep(MB_OK);
         else
-            GoToDesktop(k);
-    } else if (k <= 8) {
-        LoadThumbnailFromClipboard(k - 4);
-    } else if (k == 9) {
+            GoToDesktop(desk);
+    } else if (k < kReadRegSwitcher) {
+        LoadThumbnailFromClipboard(k - kUpdate + 1);
+    } else if (k == kReadRegSwitcher) {
         ReadDesktopLabels();
         for (int d = 1; d <= 4; ++d)
             DrawDeskName(d);
         Transparent::ShapeFormToPictures(hWnd());
-    } else if (k == 10) {
+    } else if (k == kShutdownSwitcher) {
         PostMessageW(hWnd(), kMsgUnload, 0, 0);
-    } else if (k == 11) {
+    } else if (k == kShowPreview) {
         if (!IsWindowVisible(formBg_.hWnd())) {
             ShowPreviewPopup();
         } else {
@@ -439,7 +394,7 @@ void mainW::OnEventName(const std::string& name)
             Hide();
         }
     }
-    // k = 12: nothing.
+    // kShowPopup: nothing.
 }
 
 SIZE mainW::ThumbBoxSize(int k) const
@@ -457,7 +412,7 @@ void mainW::GoToDesktop(int k)
 {
     if (k < 1 || k > 4)
         return;
-    HANDLE switchTo = eventHandles_[static_cast<size_t>(SwitchToDesktopEvent(k) - 1)].get();
+    HANDLE switchTo = eventHandles_[static_cast<size_t>(EventIndex(kManagerOwner, kSwitchToDesktop - 1 + k) - 1)].get();
     // The same seven moments in both branches; a step a branch does not take ends at once.
     switchTimes_.Start();
     if (IsWindowVisible(hWnd())) {
@@ -496,7 +451,7 @@ void mainW::SignalOthersUpdate()
 {
     for (int i = 1; i <= 4; ++i)
         if (i != ownDesk_)
-            SetEvent(eventHandles_[static_cast<size_t>(BlockEvent(i, 4 + ownDesk_) - 1)].get());
+            SetEvent(eventHandles_[static_cast<size_t>(EventIndex(i, kUpdate - 1 + ownDesk_) - 1)].get());
 }
 
 bool mainW::PutThumbnailOnClipboard()
@@ -505,22 +460,11 @@ bool mainW::PutThumbnailOnClipboard()
     ClipboardOpen clipboard;
     if (!clipboard || bits.empty())
         return false;
-    HGLOBAL h = GlobalAlloc(GMEM_FIXED, bits.size());
-    if (!h)
-        return false;
-    {
-        GlobalLockGuard lock(h);
-        if (!lock.get()) {
-            GlobalFree(h);
-            return false;
-        }
-        std::memcpy(lock.get(), bits.data(), bits.size());
-    }
+    UniqueGlobal block = GlobalCopy(bits.data(), bits.size(), GMEM_FIXED);
     // The clipboard owns the block once it took it; a refused block is still ours.
-    if (!SetClipboardData(thumbFormat_, h)) {
-        GlobalFree(h);
+    if (!block || !SetClipboardData(thumbFormat_, block.get()))
         return false;
-    }
+    block.release();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "imaging/core/cAlphaImage.h"
 
 #include "common/Handles.h"
+#include "common/Rounding.h"
 #include "imaging/core/modParsers.h"
 
 #include <algorithm>
@@ -10,12 +11,6 @@
 #include <cstring>
 
 namespace {
-
-// Halves to even, as the system rounds everywhere (the FPU's default mode).
-inline long RoundHalfEven(float v)
-{
-    return std::lrintf(v);
-}
 
 // Calls f(pixel, alpha) for every pixel whose alpha is not 0; rows are walked by pointer.
 template <class F>
@@ -72,7 +67,7 @@ bool cAlphaImage::MakeGrayScale(int Formula)
     float wr, wg, wb;
     GrayScaleWeights(Formula, wr, wg, wb);
     ForEachVisiblePixel(bitsAddress, picWidth, picHeight, [&](uint8_t* p, unsigned a) {
-        const long gray = RoundHalfEven(p[2] * wr + p[1] * wg + p[0] * wb);
+        const long gray = RoundHalfEvenToLong(p[2] * wr + p[1] * wg + p[0] * wb);
         // A value beyond the pixel's alpha would break the premultiplied form: skip it.
         if (gray >= 0 && gray <= static_cast<long>(a))
             p[0] = p[1] = p[2] = static_cast<uint8_t>(gray);
@@ -203,7 +198,7 @@ void cAlphaImage::ApplyPixelEffects(cAlphaImage* srcImage, float lightAdjust,
     const float k = lightAdjust / 100.0f * 255.0f;
     int delta[256];
     for (int a = 1; a < 256; ++a)
-        delta[a] = static_cast<int>(RoundHalfEven(k * static_cast<float>(a)) / 255);
+        delta[a] = static_cast<int>(RoundHalfEvenToLong(k * static_cast<float>(a)) / 255);
     delta[0] = 0;
     const bool lighter = lightAdjust > 0.0f;
 

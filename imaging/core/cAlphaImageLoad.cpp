@@ -6,9 +6,11 @@
 #include <olectl.h>
 #include <shellapi.h>
 
-#include "forms/App.h"
+#include "common/AnsiText.h"
+#include "common/ClipboardOpen.h"
+#include "common/GlobalMemory.h"
 #include "common/WinAPIError.h"
-#include "forms/MsgBox.h"
+#include "imaging/core/ImagePrompt.h"
 #include "imaging/core/cBMPparser.h"
 #include "imaging/core/modParsers.h"
 #include "imaging/formats/cGIFparser.h"
@@ -29,14 +31,6 @@ constexpr int32_t kShortestStream = 20;
 HANDLE FromOleHandle(OLE_HANDLE h)
 {
     return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(static_cast<LONG>(h)));
-}
-
-std::wstring Widen(const char* text)
-{
-    std::wstring out;
-    for (; text && *text; ++text)
-        out.push_back(static_cast<unsigned char>(*text));
-    return out;
 }
 
 // The names of a DROPFILES block, read only within its size: wide or 8-bit names, each ending in
@@ -84,10 +78,7 @@ std::vector<std::wstring> NamesFromFileList(const uint8_t* block, size_t size)
             }
             if (!ended || name.empty())
                 break;
-            int n = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-            std::wstring wide(static_cast<size_t>(n), L'\0');
-            MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(), n);
-            names.push_back(std::move(wide));
+            names.push_back(AnsiToWide(name));
         }
     }
     return names;
@@ -96,31 +87,11 @@ std::vector<std::wstring> NamesFromFileList(const uint8_t* block, size_t size)
 // The names of a file list held in global memory.
 std::vector<std::wstring> NamesFromGlobal(HGLOBAL memory)
 {
-    std::vector<std::wstring> names;
-    const uint8_t* block = static_cast<const uint8_t*>(GlobalLock(memory));
-    if (block) {
-        names = NamesFromFileList(block, GlobalSize(memory));
-        GlobalUnlock(memory);
-    }
-    return names;
+    GlobalLockGuard lock(memory);
+    if (!lock.get())
+        return {};
+    return NamesFromFileList(static_cast<const uint8_t*>(lock.get()), GlobalSize(memory));
 }
-
-// Opens the clipboard for one member and closes it when that member ends.
-class ClipboardSession {
-public:
-    ClipboardSession() : open_(OpenClipboard(nullptr) != FALSE) {}
-    ~ClipboardSession()
-    {
-        if (open_)
-            CloseClipboard();
-    }
-    ClipboardSession(const ClipboardSession&) = delete;
-    ClipboardSession& operator=(const ClipboardSession&) = delete;
-    bool IsOpen() const { return open_; }
-
-private:
-    bool open_;
-};
 
 } // namespace
 
@@ -166,7 +137,7 @@ bool cAlphaImage::RunReaderChain(HANDLE file, const std::wstring& fileName, std:
     } catch (const std::exception& failure) {
         // The PNG reader stopped on a failure of its own: say so, then let the others try.
         DestroyDIB();
-        forms::MsgBox(Widen(failure.what()), MB_OK);
+        ImagePrompt::ShowMessage(AnsiToWide(failure.what()));
     }
 
     if (!result) {
@@ -294,7 +265,7 @@ bool cAlphaImage::LoadPicture_FromOrignalFormat(int iconCx, int iconCy, int icon
 bool cAlphaImage::LoadPicture_Resource(LPCWSTR ResIndex, LPCWSTR ResSection, HMODULE ResModule, int iconCx,
                                        int iconCy, int32_t streamStart, int32_t streamLength, int iconBitDepth)
 {
-    HMODULE module = ResModule ? ResModule : forms::App::hInstance();
+    HMODULE module = ResModule ? ResModule : GetModuleHandleW(nullptr);
     try {
         if (!IS_INTRESOURCE(ResSection)) {
             HRSRC found = FindResourceW(module, ResIndex, ResSection);
@@ -391,8 +362,8 @@ bool cAlphaImage::LoadPicture_ClipBoard()
 {
     PicturePtr picture;
     {
-        ClipboardSession clipboard;
-        if (!clipboard.IsOpen())
+        ClipboardOpen clipboard;
+        if (!clipboard)
             return false;
         // A DIB is offered as a bitmap and a metafile as an enhanced metafile by the system.
         if (IsClipboardFormatAvailable(CF_BITMAP) || IsClipboardFormatAvailable(CF_DIB)) {
@@ -418,8 +389,8 @@ bool cAlphaImage::LoadPicture_ClipBoard()
 
 int cAlphaImage::GetPastedFileNames(std::vector<std::wstring>& ListOfFiles)
 {
-    ClipboardSession clipboard;
-    if (!clipboard.IsOpen())
+    ClipboardOpen clipboard;
+    if (!clipboard)
         return 0;
     HGLOBAL memory = static_cast<HGLOBAL>(GetClipboardData(CF_HDROP));
     if (!memory)

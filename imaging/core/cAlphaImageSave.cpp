@@ -2,7 +2,7 @@
 // properties kept between saves.
 #include "imaging/core/cAlphaImage.h"
 
-#include "forms/MsgBox.h"
+#include "imaging/core/ImagePrompt.h"
 #include "imaging/core/cBMPparser.h"
 #include "imaging/core/modParsers.h"
 #include "imaging/formats/WriterFile.h"
@@ -37,9 +37,7 @@ bool cAlphaImage::ConfirmOverwrite(const std::wstring& FileName, bool PromptOver
             return false;
         if (!PathExists(FileName, (capabilityFlags & capNT) != 0))
             return true;
-        if (PromptOverwrite &&
-            forms::MsgBox(L"Overwrite existing file?", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
-                          L"Overwrite Confirmation") == IDNO)
+        if (PromptOverwrite && !ImagePrompt::AskYesNo(L"Overwrite existing file?", L"Overwrite Confirmation"))
             return false;
         // Nothing is removed here: the old file is replaced once the new one is complete.
         return true;

@@ -2,6 +2,8 @@
 // gets premultiplied alpha (the glyph coverage when there is no background) and is rendered.
 #include "imaging/core/cAlphaImage.h"
 
+#include "common/Rounding.h"
+#include "common/Twips.h"
 #include "imaging/core/modParsers.h"
 
 #include <ocidl.h>
@@ -54,15 +56,10 @@ bool cAlphaImage::DrawText_stdFont(IFont* theFont, const std::wstring& theText, 
     theFont->get_Charset(&charset);
     theFont->get_Name(&name);
 
-    // Height in pixels: -(points * 20 \ twips per pixel), each rounded half to even first.
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
-    if (screen)
-        ReleaseDC(nullptr, screen);
-    const double twipsPerPixel = std::nearbyint(1440.0 / (dpi > 0 ? dpi : 96));
-    const double n = std::nearbyint(static_cast<double>(size.int64) / 10000.0 * 20.0);
+    // Height in pixels: -(points * 20 \ twips per pixel), the twips rounded half to even first.
+    const double n = RoundHalfEven(static_cast<double>(size.int64) / 10000.0 * 20.0);
     LOGFONTA font{};
-    font.lfHeight = -static_cast<LONG>(std::trunc(n / (twipsPerPixel > 0 ? twipsPerPixel : 15)));
+    font.lfHeight = -static_cast<LONG>(std::trunc(n / TwipsPerPixelX()));
     font.lfWeight = weight;
     font.lfItalic = italic ? 1 : 0;
     font.lfUnderline = underline ? 1 : 0;

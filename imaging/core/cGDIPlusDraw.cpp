@@ -1,6 +1,7 @@
 // cGDIPlus: drawing, loading and saving through the GDI+ flat interface.
 #include "imaging/core/cGDIPlus.h"
 
+#include "common/GlobalMemory.h"
 #include "imaging/core/cAlphaImage.h"
 #include "imaging/core/modParsers.h"
 
@@ -210,11 +211,11 @@ bool cGDIPlus::StreamToArray(IStream* stream, std::vector<uint8_t>& bytes)
     const size_t length = static_cast<size_t>(stat.cbSize.QuadPart);
     if (GlobalSize(memory) < length)
         return false;
-    const void* data = GlobalLock(memory);
-    if (!data)
+    GlobalLockGuard lock(memory);
+    if (!lock.get())
         return false;
-    bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
-    GlobalUnlock(memory);
+    const auto* data = static_cast<const uint8_t*>(lock.get());
+    bytes.assign(data, data + length);
     return true;
 }
 
@@ -226,20 +227,10 @@ IStream* cGDIPlus::ArrayToStream(const uint8_t* bytes, size_t count)
             return nullptr;
         return stream;
     }
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, count);
-    if (!memory)
+    UniqueGlobal memory = GlobalCopy(bytes, count);
+    if (!memory || FAILED(CreateStreamOnHGlobal(memory.get(), TRUE, &stream)))
         return nullptr;
-    void* data = GlobalLock(memory);
-    if (!data) {
-        GlobalFree(memory);
-        return nullptr;
-    }
-    std::memcpy(data, bytes, count);
-    GlobalUnlock(memory);
-    if (FAILED(CreateStreamOnHGlobal(memory, TRUE, &stream))) {
-        GlobalFree(memory);
-        return nullptr;
-    }
+    memory.release();  // the stream frees it
     return stream;
 }
 

@@ -2,6 +2,8 @@
 // array views and the sorted search.
 #include "imaging/core/modParsers.h"
 
+#include "common/AnsiText.h"
+#include "common/GlobalMemory.h"
 #include "common/Handles.h"
 
 #include <cstring>
@@ -23,17 +25,6 @@ int32_t ScanLineBytes(uint8_t bitsPerPixel, int32_t width)
     return static_cast<int32_t>(((bits + 31) & ~int64_t{31}) / 8);
 }
 
-int32_t SwapLongBytes(int32_t value)
-{
-    const uint32_t v = static_cast<uint32_t>(value);
-    return static_cast<int32_t>((v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24));
-}
-
-uint16_t SwapIntegerBytes(uint16_t value)
-{
-    return static_cast<uint16_t>((value >> 8) | (value << 8));
-}
-
 PicturePtr BytesToPicture(const std::vector<uint8_t>& bytes, size_t start, size_t count)
 {
     if (start > bytes.size() || count > bytes.size() - start)
@@ -45,21 +36,13 @@ PicturePtr BytesToPicture(const uint8_t* bytes, size_t count)
 {
     if (!bytes || count == 0)
         return nullptr;
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, count);
+    UniqueGlobal memory = GlobalCopy(bytes, count);
     if (!memory)
         return nullptr;
-    void* p = GlobalLock(memory);
-    if (!p) {
-        GlobalFree(memory);
-        return nullptr;
-    }
-    std::memcpy(p, bytes, count);
-    GlobalUnlock(memory);
     IStream* stream = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(memory, TRUE, &stream)) || !stream) {
-        GlobalFree(memory);
+    if (FAILED(CreateStreamOnHGlobal(memory.get(), TRUE, &stream)) || !stream)
         return nullptr;
-    }
+    memory.release();  // the stream frees it
     IPicture* picture = nullptr;
     HRESULT hr = OleLoadPicture(stream, 0, FALSE, IID_IPicture, reinterpret_cast<void**>(&picture));
     stream->Release();
@@ -87,26 +70,6 @@ PicturePtr HandleToPicture(HANDLE handle, int pictureKind)
 }
 
 namespace {
-
-std::wstring Widen(const std::string& s)
-{
-    if (s.empty())
-        return {};
-    int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
-std::string Narrow(const std::wstring& w)
-{
-    if (w.empty())
-        return {};
-    int n = WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
 
 std::wstring FolderOf(const std::wstring& path)
 {
@@ -149,7 +112,7 @@ HMODULE LoadLibrarySafe(const std::wstring& fileName)
 
 HMODULE LoadLibrarySafe(const std::string& fileName)
 {
-    return LoadLibrarySafe(Widen(fileName));
+    return LoadLibrarySafe(AnsiToWide(fileName));
 }
 
 bool DllExportExists(const std::string& fileName, const std::string& exportName)
@@ -266,7 +229,7 @@ HANDLE OpenFileHandle(const std::wstring& fileName, bool forReading, bool wide)
         share = 0;
         disposition = CREATE_ALWAYS;
         attributes = useWide ? GetFileAttributesW(fileName.c_str())
-                             : GetFileAttributesA(Narrow(fileName).c_str());
+                             : GetFileAttributesA(WideToAnsi(fileName).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES)
             attributes = FILE_ATTRIBUTE_NORMAL;
         // A folder's attributes would ask for a folder; only the file bits carry over.
@@ -277,7 +240,7 @@ HANDLE OpenFileHandle(const std::wstring& fileName, bool forReading, bool wide)
     }
     if (useWide)
         return CreateFileW(fileName.c_str(), access, share, nullptr, disposition, attributes, nullptr);
-    return CreateFileA(Narrow(fileName).c_str(), access, share, nullptr, disposition, attributes, nullptr);
+    return CreateFileA(WideToAnsi(fileName).c_str(), access, share, nullptr, disposition, attributes, nullptr);
 }
 
 bool RemoveFile(const std::wstring& fileName, bool wide)
@@ -285,7 +248,7 @@ bool RemoveFile(const std::wstring& fileName, bool wide)
     if (UseWide(wide))
         return SetFileAttributesW(fileName.c_str(), FILE_ATTRIBUTE_NORMAL) &&
                DeleteFileW(fileName.c_str());
-    const std::string name = Narrow(fileName);
+    const std::string name = WideToAnsi(fileName);
     return SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL) && DeleteFileA(name.c_str());
 }
 
@@ -293,7 +256,7 @@ bool PathExists(const std::wstring& fileName, bool wide)
 {
     if (UseWide(wide))
         return GetFileAttributesW(fileName.c_str()) != INVALID_FILE_ATTRIBUTES;
-    return GetFileAttributesA(Narrow(fileName).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesA(WideToAnsi(fileName).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 ReadFailure::ReadFailure(DWORD code) : std::runtime_error("the file could not be read"), code_(code) {}

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ByteSwap.h"
+
 class cAlphaImage;
 
 // A non-owning view of foreign memory as a one- or two-dimensional array with zero-based
@@ -45,8 +47,6 @@ using PicturePtr = std::unique_ptr<IPicture, ComRelease>;
 int32_t ReadLongAt(const void* address);
 // Bytes of one row padded to a multiple of 4; throws std::overflow_error beyond 32 bits.
 int32_t ScanLineBytes(uint8_t bitsPerPixel, int32_t width);
-int32_t SwapLongBytes(int32_t value);
-uint16_t SwapIntegerBytes(uint16_t value);
 
 // ---- OLE pictures ------------------------------------------------------------------------------
 // count bytes from bytes[start] through OleLoadPicture; null when out of range or on failure.

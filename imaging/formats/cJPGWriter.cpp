@@ -2,6 +2,7 @@
 #include "imaging/formats/cJPGWriter.h"
 
 #include "common/NumberedError.h"
+#include "common/Rounding.h"
 #include "imaging/core/cAlphaImage.h"
 #include "imaging/formats/WriterFile.h"
 
@@ -27,12 +28,6 @@ constexpr uint8_t kChrominanceK2[64] = {
 constexpr double kScaleFactors[8] = {0.353553390593273, 0.25489778955208,  0.270598050073098,
                                      0.300672443467523, 0.353553390593273, 0.449988111568207,
                                      0.653281482438186, 1.28145772387074};
-
-// Nearest whole number, halves to the even neighbour (the default rounding mode).
-double RoundHalfEven(double value)
-{
-    return std::nearbyint(value);
-}
 
 [[noreturn]] void RaiseWriterError(const wchar_t* text)
 {

@@ -2,6 +2,8 @@
 // the background colour, the row filter choice) and the tEXt, zTXt and tIME chunks they become.
 #include "imaging/formats/cPNGwriter.h"
 
+#include "common/AnsiText.h"
+
 #include <oleauto.h>
 
 #include <cmath>
@@ -35,19 +37,6 @@ bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b)
 {
     return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
                                 static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-std::string ToAnsi(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                            nullptr, nullptr);
-    return out;
 }
 
 // The character's code in the ANSI code page, read as a signed 16-bit number: a character that
@@ -475,7 +464,7 @@ bool cPNGwriter::WriteStandardTexts(Output& out, bool beforeImage)
         for (int slot = firstSlot; slot < endSlot; ++slot) {
             if (!(propertyFlags & (1 << slot)))
                 continue;
-            if (!WriteChunk(out, TextChunk(ToAnsi(kStandardKeywords[slot]), ToAnsi(standardTexts[slot]))))
+            if (!WriteChunk(out, TextChunk(WideToAnsi(kStandardKeywords[slot]), WideToAnsi(standardTexts[slot]))))
                 return false;
         }
         return true;
@@ -507,8 +496,8 @@ bool cPNGwriter::WriteCustomTexts(Output& out)
         if (!(propertyFlags & pngCustom))
             return true;
         for (const CustomText& slot : customTexts) {
-            std::string keyword = ToAnsi(slot.keyword);
-            std::string text = ToAnsi(slot.text);
+            std::string keyword = WideToAnsi(slot.keyword);
+            std::string text = WideToAnsi(slot.text);
             std::vector<uint8_t> buffer;
             if (text.size() > kCompressAbove) {
                 uint64_t capacity = CompressCapacity(text.size());

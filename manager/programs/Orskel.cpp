@@ -2,7 +2,7 @@
 // 5 for the manager.
 #include <windows.h>
 
-#include "manager/cOrskel.h"
+#include "manager/relay/cOrskel.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {

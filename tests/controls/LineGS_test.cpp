@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/NumberedError.h"
+#include "imaging/core/ImagePrompt.h"
 
 namespace {
 
@@ -241,42 +240,16 @@ TEST(LineGS, LineDIBWithoutHeldArrayChangesNothing)
     EXPECT_EQ(s.Pixels(), std::vector<std::uint32_t>(100, kWhite));
 }
 
-// Answers the first message box the drawing thread shows and records its title and text.
-struct BoxAnswerer {
-    explicit BoxAnswerer(DWORD thread)
-        : worker([this, thread] {
-              for (int i = 0; i < 500 && !box; ++i) {
-                  EnumThreadWindows(thread, [](HWND w, LPARAM self) -> BOOL {
-                      wchar_t cls[16]{};
-                      GetClassNameW(w, cls, 16);
-                      if (std::wstring(cls) != L"#32770")
-                          return TRUE;
-                      reinterpret_cast<BoxAnswerer*>(self)->box = w;
-                      return FALSE;
-                  }, reinterpret_cast<LPARAM>(this));
-                  if (!box)
-                      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-              }
-              if (!box)
-                  return;
-              wchar_t buf[256]{};
-              GetWindowTextW(box, buf, 256);
-              title = buf;
-              GetDlgItemTextW(box, 0xFFFF, buf, 256);
-              text = buf;
-              PostMessageW(box, WM_COMMAND, IDOK, 0);
-          })
+// Records the messages the drawing class shows through the image library's prompt.
+struct ShownMessages {
+    ShownMessages()
     {
+        ImagePrompt prompt;
+        prompt.showMessage = [this](const std::wstring& message) { shown.push_back(message); };
+        ImagePrompt::Install(std::move(prompt));
     }
-    ~BoxAnswerer() { Wait(); }
-    void Wait()
-    {
-        if (worker.joinable())
-            worker.join();
-    }
-    HWND box = nullptr;
-    std::wstring title, text;
-    std::thread worker;
+    ~ShownMessages() { ImagePrompt::Install({}); }
+    std::vector<std::wstring> shown;
 };
 
 TEST(LineGS, CircleAndArcOnTheArrayWithoutOneWarnAndDrawNothing)
@@ -284,15 +257,13 @@ TEST(LineGS, CircleAndArcOnTheArrayWithoutOneWarnAndDrawNothing)
     Surface s(20, 20);
     LineGS g;
     for (const wchar_t* member : {L"CircleDIB", L"ArcDIB"}) {
-        BoxAnswerer answer(GetCurrentThreadId());
+        ShownMessages messages;
         if (std::wstring(member) == L"CircleDIB")
             g.CircleDIB(10, 10, 5, 5, 0);
         else
             g.ArcDIB(10, 10, 5, 5, 0, 180, 0);
-        answer.Wait();
-        ASSERT_NE(answer.box, nullptr) << "no message box";
-        EXPECT_EQ(answer.title, L"controls_LineGS_test");
-        EXPECT_EQ(answer.text, std::wstring(L"You must create a DIB array\r\nbefore calling ") + member + L".");
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0], std::wstring(L"You must create a DIB array\r\nbefore calling ") + member + L".");
         g.Array2Pic();
         EXPECT_EQ(s.Pixels(), std::vector<std::uint32_t>(400, kWhite));
     }

@@ -1,10 +1,13 @@
 #include "forms/App.h"
 #include "forms/DoEvents.h"
 #include "forms/Form.h"
+#include "forms/InstallImagePrompt.h"
 #include "forms/MessageLoop.h"
 #include "forms/MsgBox.h"
 
 #include <gtest/gtest.h>
+
+#include "imaging/core/ImagePrompt.h"
 
 #include <vector>
 
@@ -203,6 +206,31 @@ TEST(MsgBox, AnswererReceivesTheQuestion)
     forms::MsgBox(L"Hello");
     EXPECT_EQ(asked.title, forms::App::EXEName());
     forms::SetMsgBoxAnswerer(nullptr);
+}
+
+TEST(MsgBox, ImageLibraryAsksThroughItOnceInstalled)
+{
+    std::vector<forms::MsgBoxRequest> asked;
+    int answer = IDNO;
+    forms::SetMsgBoxAnswerer([&](const forms::MsgBoxRequest& r) {
+        asked.push_back(r);
+        return answer;
+    });
+    forms::InstallImagePrompt();
+    EXPECT_FALSE(ImagePrompt::AskYesNo(L"Overwrite existing file?", L"Overwrite Confirmation"));
+    answer = IDYES;
+    EXPECT_TRUE(ImagePrompt::AskYesNo(L"Overwrite existing file?", L"Overwrite Confirmation"));
+    answer = IDOK;
+    ImagePrompt::ShowMessage(L"Bad picture");
+    ImagePrompt::Install({});
+    forms::SetMsgBoxAnswerer(nullptr);
+
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].title, L"Overwrite Confirmation");
+    EXPECT_EQ(asked[0].buttons, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
+    EXPECT_EQ(asked[2].prompt, L"Bad picture");
+    EXPECT_EQ(asked[2].title, forms::App::EXEName());
+    EXPECT_EQ(asked[2].buttons, static_cast<UINT>(MB_OK));
 }
 
 TEST(Form, TwipsFollowTheScreenResolution)

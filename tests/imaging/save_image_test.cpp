@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "forms/MsgBox.h"
+#include "imaging/core/ImagePrompt.h"
 #include "imaging/core/cAlphaImage.h"
 #include "save_support.h"
 
@@ -14,18 +14,24 @@ namespace {
 
 const std::vector<uint8_t> kOld = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
 
-// Answers every question with a fixed button and records what was asked.
+struct Question {
+    std::wstring prompt, title;
+};
+
+// Answers every question of the image library with a fixed answer and records what was asked.
 class Answerer {
 public:
-    explicit Answerer(int answer)
+    explicit Answerer(bool yes)
     {
-        forms::SetMsgBoxAnswerer([this, answer](const forms::MsgBoxRequest& request) {
-            asked.push_back(request);
-            return answer;
-        });
+        ImagePrompt prompt;
+        prompt.askYesNo = [this, yes](const std::wstring& question, const std::wstring& title) {
+            asked.push_back({question, title});
+            return yes;
+        };
+        ImagePrompt::Install(std::move(prompt));
     }
-    ~Answerer() { forms::SetMsgBoxAnswerer(nullptr); }
-    std::vector<forms::MsgBoxRequest> asked;
+    ~Answerer() { ImagePrompt::Install({}); }
+    std::vector<Question> asked;
 };
 
 class ImageSave : public testing::Test {
@@ -66,14 +72,23 @@ TEST_F(ImageSave, AnsweringNoLeavesTheFileUntouched)
         SCOPED_TRACE(f.ending);
         const std::wstring name = folder.File(L"picture." + Wide(f.ending));
         WriteAll(name, kOld);
-        Answerer no(IDNO);
+        Answerer no(false);
         EXPECT_FALSE(f.save(image, name, true));
         ASSERT_EQ(no.asked.size(), 1u);
         EXPECT_EQ(no.asked[0].prompt, L"Overwrite existing file?");
         EXPECT_EQ(no.asked[0].title, L"Overwrite Confirmation");
-        EXPECT_EQ(no.asked[0].buttons, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
         EXPECT_EQ(ReadAll(name), kOld);
     }
+}
+
+TEST_F(ImageSave, WithNobodyToAskAnExistingFileIsKept)
+{
+    const std::wstring name = folder.File(L"picture.png");
+    WriteAll(name, kOld);
+    EXPECT_FALSE(image.SaveToFile_PNG(name, true));
+    EXPECT_EQ(ReadAll(name), kOld);
+    EXPECT_TRUE(image.SaveToFile_PNG(name, false));
+    EXPECT_NE(ReadAll(name), kOld);
 }
 
 TEST_F(ImageSave, AnsweringYesOrNoPromptReplacesTheFile)
@@ -83,7 +98,7 @@ TEST_F(ImageSave, AnsweringYesOrNoPromptReplacesTheFile)
             SCOPED_TRACE(testing::Message() << f.ending << (prompt ? " asked" : " not asked"));
             const std::wstring name = folder.File(L"picture." + Wide(f.ending));
             WriteAll(name, kOld);
-            Answerer yes(IDYES);
+            Answerer yes(true);
             EXPECT_TRUE(f.save(image, name, prompt));
             EXPECT_EQ(yes.asked.size(), prompt ? 1u : 0u);
             std::vector<uint8_t> written = ReadAll(name);
@@ -103,7 +118,7 @@ TEST_F(ImageSave, NewFilesAreNotAskedAbout)
 {
     for (const FormatCase& f : kFormats) {
         SCOPED_TRACE(f.ending);
-        Answerer no(IDNO);
+        Answerer no(false);
         EXPECT_TRUE(f.save(image, folder.File(L"new." + Wide(f.ending)), true));
         EXPECT_TRUE(no.asked.empty());
     }
@@ -114,7 +129,7 @@ TEST_F(ImageSave, ReadOnlyFileIsReplacedWithoutAskingWhenThePromptIsOff)
     const std::wstring name = folder.File(L"locked.png");
     WriteAll(name, kOld);
     ASSERT_TRUE(SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_READONLY));
-    Answerer no(IDNO);
+    Answerer no(false);
     EXPECT_TRUE(image.SaveToFile_PNG(name, false));
     EXPECT_TRUE(no.asked.empty());
     const std::vector<uint8_t> png = ReadAll(name);
@@ -125,7 +140,7 @@ TEST_F(ImageSave, ReadOnlyFileIsReplacedWithoutAskingWhenThePromptIsOff)
 
 TEST_F(ImageSave, NothingToSaveOrNoNameFailsWithoutAsking)
 {
-    Answerer yes(IDYES);
+    Answerer yes(true);
     cAlphaImage empty;
     const std::wstring name = folder.File(L"existing.tga");
     WriteAll(name, kOld);
@@ -147,7 +162,7 @@ TEST_F(ImageSave, NothingToSaveOrNoNameFailsWithoutAsking)
 
 TEST_F(ImageSave, StreamsNeverAsk)
 {
-    Answerer no(IDNO);
+    Answerer no(false);
     std::vector<uint8_t> gif, tga, bmp;
     EXPECT_TRUE(image.SaveToStream_GIF(gif, true, 128, true));
     EXPECT_TRUE(image.SaveToStream_TGA(tga, true, true, false, true));

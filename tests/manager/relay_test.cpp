@@ -6,7 +6,8 @@
 #include <map>
 
 #include "ManagerTestSupport.h"
-#include "manager/cOrskel.h"
+#include "common/WindowMark.h"
+#include "manager/relay/cOrskel.h"
 
 using namespace mtest;
 
@@ -25,7 +26,7 @@ Process StartRelay(int n)
 std::vector<std::string> BlockNames(int n)
 {
     std::vector<std::string> names;
-    for (int i = cOrskel::FirstEvent(n); i < cOrskel::FirstEvent(n) + cOrskel::EventCount(n); ++i)
+    for (int i = EventIndex(n, 1); i < EventIndex(n, 1) + EventBlockSize(n); ++i)
         names.push_back(GetEventName(i));
     return names;
 }
@@ -42,7 +43,7 @@ std::map<std::string, int> Tally(const std::vector<std::string>& received)
 void StopRelay(const Events& events, int n, RecordingWindow& window, const Process& relay)
 {
     const size_t before = window.Received().size();
-    events.Set(cOrskel::ShutdownEvent(n));
+    events.Set(ShutdownEventIndex(n));
     PumpUntil([&] { return window.Received().size() > before; }, 5000);
     window.Destroy();
     if (!Ended(relay, 5000))
@@ -73,7 +74,7 @@ TEST(RelayInstance, BadCommandLineOrMissingEventsEndAtOnce)
     EXPECT_EQ(ExitCode(bad), 1u);
 
     // Without the manager's events there is nothing to relay.
-    ASSERT_FALSE(EventExists(cOrskel::FirstEvent(2))) << "events left over from another run";
+    ASSERT_FALSE(EventExists(EventIndex(2, 1))) << "events left over from another run";
     Process orphan = StartRelay(2);
     ASSERT_TRUE(Ended(orphan, 10000));
     EXPECT_EQ(ExitCode(orphan), 2u);
@@ -83,16 +84,16 @@ TEST_P(RelayTest, EachSignalArrivesOnceWithTheFullNameAndNoTerminator)
 {
     const int n = GetParam();
     Events events;
-    RecordingWindow window(cOrskel::WindowMark(n));
+    RecordingWindow window(WindowMark(n));
     Process relay = StartRelay(n);
     ASSERT_TRUE(relay.handle);
     const auto names = BlockNames(n);
 
     // One at a time.
     for (size_t k = 0; k < names.size(); ++k) {
-        if (static_cast<int>(k) + cOrskel::FirstEvent(n) == cOrskel::ShutdownEvent(n))
+        if (static_cast<int>(k) + EventIndex(n, 1) == ShutdownEventIndex(n))
             continue;
-        events.Set(cOrskel::FirstEvent(n) + static_cast<int>(k));
+        events.Set(EventIndex(n, 1) + static_cast<int>(k));
         ASSERT_TRUE(PumpUntil([&] { return !window.Received().empty() && window.Received().back() == names[k]; }, 5000))
             << names[k];
     }
@@ -102,8 +103,8 @@ TEST_P(RelayTest, EachSignalArrivesOnceWithTheFullNameAndNoTerminator)
         EXPECT_EQ(window.Counts()[i], window.Received()[i].size());
 
     // A burst of the whole block except the stop, set in one go.
-    for (int i = cOrskel::FirstEvent(n); i < cOrskel::FirstEvent(n) + cOrskel::EventCount(n); ++i) {
-        if (i != cOrskel::ShutdownEvent(n))
+    for (int i = EventIndex(n, 1); i < EventIndex(n, 1) + EventBlockSize(n); ++i) {
+        if (i != ShutdownEventIndex(n))
             events.Set(i);
     }
     ASSERT_TRUE(PumpUntil([&] { return window.Received().size() >= 2 * single; }, 5000));
@@ -112,19 +113,19 @@ TEST_P(RelayTest, EachSignalArrivesOnceWithTheFullNameAndNoTerminator)
     auto tally = Tally(burst);
     EXPECT_EQ(burst.size(), single);
     for (const auto& name : names) {
-        if (name != GetEventName(cOrskel::ShutdownEvent(n))) {
+        if (name != GetEventName(ShutdownEventIndex(n))) {
             EXPECT_EQ(tally[name], 1) << name;
         }
     }
     // Events of other blocks are not this relay's business.
     const int other = n == 1 ? 2 : 1;
-    events.Set(cOrskel::FirstEvent(other));
+    events.Set(EventIndex(other, 1));
     PumpFor(300);
     EXPECT_EQ(window.Received().size(), 2 * single);
-    WaitForSingleObject(events[cOrskel::FirstEvent(other)], 0);
+    WaitForSingleObject(events[EventIndex(other, 1)], 0);
 
     StopRelay(events, n, window, relay);
-    EXPECT_EQ(window.Received().back(), GetEventName(cOrskel::ShutdownEvent(n)));
+    EXPECT_EQ(window.Received().back(), GetEventName(ShutdownEventIndex(n)));
     EXPECT_TRUE(Ended(relay, 0)) << "the relay must end once its window has gone after the stop";
     EXPECT_EQ(ExitCode(relay), 0u);
 }
@@ -138,7 +139,7 @@ TEST(RelayDelivery, SignalsBeforeTheWindowExistsArriveWhenItAppears)
     Process relay = StartRelay(n);
     ASSERT_TRUE(relay.handle);
     PumpFor(300);  // the relay waits with no window to serve
-    const int first = cOrskel::FirstEvent(n);
+    const int first = EventIndex(n, 1);
     events.Set(first);
     events.Set(first + 4);
     PumpFor(500);
@@ -146,7 +147,7 @@ TEST(RelayDelivery, SignalsBeforeTheWindowExistsArriveWhenItAppears)
     PumpFor(700);
     EXPECT_FALSE(Ended(relay, 0));
 
-    RecordingWindow window(cOrskel::WindowMark(n));
+    RecordingWindow window(WindowMark(n));
     ASSERT_TRUE(PumpUntil([&] { return window.Received().size() >= 3; }, 5000));
     PumpFor(300);
     auto tally = Tally(window.Received());
@@ -164,10 +165,10 @@ TEST(RelayDelivery, AWindowThatVanishesMidBurstLosesNothingForItsSuccessor)
     const int n = 4;
     Events events;
     // The first window goes away as soon as it has received one message.
-    auto first = std::make_unique<RecordingWindow>(cOrskel::WindowMark(n), [](RecordingWindow& w) { w.Destroy(); });
+    auto first = std::make_unique<RecordingWindow>(WindowMark(n), [](RecordingWindow& w) { w.Destroy(); });
     Process relay = StartRelay(n);
     ASSERT_TRUE(relay.handle);
-    const int base = cOrskel::FirstEvent(n);
+    const int base = EventIndex(n, 1);
     const int burst[] = {base, base + 1, base + 2, base + 3, base + 4, base + 5};
     for (int i : burst)
         events.Set(i);
@@ -175,7 +176,7 @@ TEST(RelayDelivery, AWindowThatVanishesMidBurstLosesNothingForItsSuccessor)
     PumpFor(300);
     EXPECT_FALSE(Ended(relay, 0)) << "the relay must survive its window";
 
-    RecordingWindow second(cOrskel::WindowMark(n));
+    RecordingWindow second(WindowMark(n));
     ASSERT_TRUE(PumpUntil([&] { return second.Received().size() >= 5; }, 5000));
     PumpFor(300);
     std::vector<std::string> all = first->Received();
@@ -196,11 +197,11 @@ TEST(RelayLifetime, AStopWithNoWindowLeftEndsTheRelay)
     Events events;
     Process relay = StartRelay(n);
     {
-        RecordingWindow window(cOrskel::WindowMark(n));
-        events.Set(cOrskel::FirstEvent(n));
+        RecordingWindow window(WindowMark(n));
+        events.Set(EventIndex(n, 1));
         ASSERT_TRUE(PumpUntil([&] { return window.Received().size() == 1; }, 5000));
     }
-    events.Set(cOrskel::ShutdownEvent(n));
+    events.Set(ShutdownEventIndex(n));
     EXPECT_TRUE(Ended(relay, 5000));
     if (!Ended(relay, 0))
         EndById(relay.id);

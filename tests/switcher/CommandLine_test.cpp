@@ -1,5 +1,6 @@
 // Reading the switcher's desktop number the forms runtime's way, halves to even.
 
+#include "common/Rounding.h"
 #include "forms/Conversion.h"
 #include "switcher/mainW.h"
 
@@ -71,7 +72,7 @@ TEST(Conversion, RoundingHalvesGoToTheEvenNeighbour)
         double in, out;
     } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2}, {2.4999, 2}, {2.5001, 3}, {-2.6, -3}};
     for (const auto& c : cases)
-        EXPECT_EQ(Conversion::RoundHalfEven(c.in), c.out) << c.in;
+        EXPECT_EQ(RoundHalfEven(c.in), c.out) << c.in;
     std::int16_t r = 0;
     EXPECT_TRUE(Conversion::CInt(32767.4, r));
     EXPECT_EQ(r, 32767);

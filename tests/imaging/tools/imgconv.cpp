@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/MsgBox.h"
+#include "imaging/core/ImagePrompt.h"
 #include "imaging/core/cAlphaImage.h"
 #include "imaging/formats/cPNGwriter.h"
 
@@ -155,10 +155,13 @@ int Run(int argc, wchar_t** argv)
         return kWrongArguments;
     }
     // A question from the library is answered at once, never left waiting for a screen.
-    forms::SetMsgBoxAnswerer([](const forms::MsgBoxRequest& request) {
-        std::fwprintf(stderr, L"message: %ls\n", request.prompt.c_str());
-        return (request.buttons & 0x0F) == MB_YESNO ? IDYES : IDOK;
-    });
+    ImagePrompt prompt;
+    prompt.askYesNo = [](const std::wstring& question, const std::wstring&) {
+        std::fwprintf(stderr, L"message: %ls\n", question.c_str());
+        return true;
+    };
+    prompt.showMessage = [](const std::wstring& message) { std::fwprintf(stderr, L"message: %ls\n", message.c_str()); };
+    ImagePrompt::Install(std::move(prompt));
 
     cAlphaImage image;
     if (!gdiplus)

@@ -1,8 +1,9 @@
-#include "manager/cOrskel.h"
+#include "manager/relay/cOrskel.h"
 
 #include <algorithm>
 
 #include "common/EventNames.h"
+#include "common/WindowMark.h"
 
 int cOrskel::ParseInstance(std::wstring_view commandLine)
 {
@@ -17,55 +18,6 @@ int cOrskel::ParseInstance(std::wstring_view commandLine)
     if (word.size() != 1 || word[0] < L'1' || word[0] > L'5')
         return 0;
     return word[0] - L'0';
-}
-
-int cOrskel::FirstEvent(int n)
-{
-    return n == kManagerInstance ? 49 : (n - 1) * 12 + 1;
-}
-
-int cOrskel::EventCount(int n)
-{
-    return n == kManagerInstance ? 6 : 12;
-}
-
-int cOrskel::ShutdownEvent(int n)
-{
-    return n == kManagerInstance ? 54 : (n - 1) * 12 + 10;
-}
-
-std::string cOrskel::WindowMark(int n)
-{
-    return "Velmora2_APP" + std::to_string(n);
-}
-
-namespace {
-
-struct FindState {
-    const char* mark;
-    HWND found;
-};
-
-BOOL CALLBACK FindMarked(HWND window, LPARAM param)
-{
-    auto* state = reinterpret_cast<FindState*>(param);
-    if (GetPropA(window, state->mark) != nullptr) {
-        state->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-}  // namespace
-
-HWND cOrskel::FindServedWindow(int n)
-{
-    const std::string mark = WindowMark(n);
-    FindState state{mark.c_str(), nullptr};
-    // EnumWindows walks the calling thread's desktop only, so each instance finds the
-    // window of its own desktop.
-    EnumWindows(FindMarked, reinterpret_cast<LPARAM>(&state));
-    return state.found;
 }
 
 cOrskel::SendResult cOrskel::Deliver(HWND window, const std::string& name)
@@ -92,8 +44,8 @@ bool cOrskel::OpenEvents()
     InitEventNames();
     events_.clear();
     indexes_.clear();
-    const int first = FirstEvent(n_);
-    for (int i = first; i < first + EventCount(n_); ++i) {
+    const int first = EventIndex(n_, 1);
+    for (int i = first; i < first + EventBlockSize(n_); ++i) {
         UniqueHandle event(OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, GetEventName(i).c_str()));
         if (!event)
             return false;
@@ -134,7 +86,7 @@ void cOrskel::DropPending()
 
 int cOrskel::Run()
 {
-    const int stopIndex = ShutdownEvent(n_);
+    const int stopIndex = ShutdownEventIndex(n_);
     HWND served = nullptr;
     bool servedOnce = false;       // a window has been found at least once
     bool stopDelivered = false;    // the window has received its stop event
@@ -166,12 +118,12 @@ int cOrskel::Run()
 
         if (!pending_.empty()) {
             if (!StillServed(served))
-                served = FindServedWindow(n_);
+                served = FindMarkedWindow(n_);
             while (!pending_.empty() && served) {
                 servedOnce = true;
                 const int index = pending_.front();
                 if (Deliver(served, GetEventName(index)) == SendResult::WindowGone) {
-                    served = FindServedWindow(n_);
+                    served = FindMarkedWindow(n_);
                     continue;
                 }
                 pending_.pop_front();

@@ -15,7 +15,6 @@
 
 class cOrskel {
 public:
-    static constexpr int kManagerInstance = 5;
     // A signal that finds no window waits this long for one to appear before it is dropped.
     static constexpr DWORD kWindowWaitMs = 10000;
     // While signals wait for their window, it is looked for this often.
@@ -30,15 +29,6 @@ public:
     // The instance number from the command line (" 3", or a program path followed by the
     // number); 0 when the last word is not a single digit from 1 to 5.
     static int ParseInstance(std::wstring_view commandLine);
-    // First event index of instance n's block, the number of its events, and the index of
-    // the event that stops the window it serves.
-    static int FirstEvent(int n);
-    static int EventCount(int n);
-    static int ShutdownEvent(int n);
-    // "Velmora2_APP" followed by n.
-    static std::string WindowMark(int n);
-    // The top-level window of the calling thread's desktop that bears the mark, or 0.
-    static HWND FindServedWindow(int n);
 
     enum class SendResult { Delivered, WindowGone };
     // One WM_COPYDATA with the name's bytes and no terminator counted.
