@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/Rounding.h"
+
 namespace Conversion {
 
 // Reads the number at the start of a text, the forms runtime's way:
@@ -16,6 +18,12 @@ namespace Conversion {
 // 32 bits as a signed 32-bit value (&HFFFF is -1). A number too large for a double, or a
 // hexadecimal or octal number of more than 32 bits, reads as an infinity of its sign.
 double Val(std::wstring_view Text);
+
+// The runtime's rounding is the system's one: halves to the even neighbour.
+inline double RoundHalfEven(double Value)
+{
+    return ::RoundHalfEven(Value);
+}
 
 // Rounds halves to even into a 16-bit (CInt) or 32-bit (CLng) integer. False, leaving Result
 // unchanged, when the value is not a number or the rounded value does not fit.
