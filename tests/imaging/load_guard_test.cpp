@@ -14,7 +14,6 @@
 #include <random>
 #include <string>
 
-#include "forms/MsgBox.h"
 #include "imaging/core/cBMPparser.h"
 #include "imaging/formats/cGIFparser.h"
 #include "imaging/formats/cICOparser.h"
@@ -266,8 +265,7 @@ TEST(AllocationFailures, ALoadThatFailsLeavesNoBlankPictureBehind)
 {
     // Each allocation of a load fails in turn, until a load runs through: every load must end
     // with its picture, or with none, never with the blank picture made before the failure.
-    // (A failure the PNG reader reports is answered at once, not shown.)
-    forms::SetMsgBoxAnswerer([](const forms::MsgBoxRequest&) { return IDOK; });
+    // (No prompt is installed: a failure the PNG reader reports is not shown.)
     for (const wchar_t* file : {L"gif/test_extents.gif", L"png/pngsuite/basi3p04.png", L"tga/200x32_l_tl_rle.tga",
                                 L"ico/png_l8.ico", L"ico/smile.ico", L"bmp/g/rgb32.bmp"}) {
         const Bytes whole = ReadTestFile(file);
@@ -288,7 +286,6 @@ TEST(AllocationFailures, ALoadThatFailsLeavesNoBlankPictureBehind)
         }
         EXPECT_TRUE(loaded);
     }
-    forms::SetMsgBoxAnswerer(nullptr);
 }
 
 // ---- The inflater ---------------------------------------------------------------------------
