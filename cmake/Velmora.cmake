@@ -8,13 +8,18 @@
 #       and a manifest asking for common controls 6. The file is <ExeName>.exe in the output folder.
 #       An extra .rc is compiled on its own: its icon images need fixed ids from 200 up, as
 #       "AAA" takes the ids 1 to 4.
-#   velmora_tests(<area> [LIBS <libs...>])
+#   velmora_tests(<area> [LIBS <libs...>] [PROGRAMS <targets...>] [LOCKS <names...>])
 #       Every *_test.cpp of the calling folder becomes the test program <area>_<stem> and one
 #       CTest test. *_screen_test.cpp files need a real screen: label "screen", Wine's X11 driver
 #       under the Xvfb that scripts/test.sh starts. The rest run with Wine's null display driver.
+#       PROGRAMS and LOCKS apply to every test of the folder (see velmora_test_needs).
+#   velmora_test_needs(<test> [PROGRAMS <targets...>] [LOCKS <names...>] [SOURCES <files...>])
+#       What one test needs: programs built before it runs, resource locks it shares with other
+#       tests (velmora_system_names: the system's global events, window marks and hot keys, so
+#       no two such tests run at once) and extra sources (resource scripts) of its program.
 #   velmora_test_tool(<name> SOURCES <files...> [LIBS <libs...>] [GUI])
 #       A helper program for tests (console with main(), or GUI with wWinMain).
-#   velmora_host_test(<name> COMMAND <cmd...> [SCREEN])
+#   velmora_host_test(<name> COMMAND <cmd...> [SCREEN] [PROGRAMS <targets...>] [LOCKS <names...>])
 #       A test run on the build host (a script that drives our programs through Wine).
 #   velmora_bench(<name> SOURCES <files...> [LIBS <libs...>])
 #       A benchmark program; built, never run by the tests.
@@ -114,8 +119,23 @@ function(velmora_test_target target)
   velmora_link_static(${target})
 endfunction()
 
+# Programs a test runs are built with it; a lock keeps tests that share it from running at once.
+function(velmora_test_needs test)
+  cmake_parse_arguments(A "" "" "PROGRAMS;LOCKS;SOURCES" ${ARGN})
+  # A host test has no program of its own to depend on: the build makes every program anyway.
+  if(A_PROGRAMS AND TARGET ${test})
+    add_dependencies(${test} ${A_PROGRAMS})
+  endif()
+  if(A_LOCKS)
+    set_property(TEST ${test} APPEND PROPERTY RESOURCE_LOCK ${A_LOCKS})
+  endif()
+  if(A_SOURCES)
+    target_sources(${test} PRIVATE ${A_SOURCES})
+  endif()
+endfunction()
+
 function(velmora_tests area)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;PROGRAMS;LOCKS" ${ARGN})
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(file IN LISTS files)
     get_filename_component(stem ${file} NAME_WE)
@@ -134,6 +154,7 @@ function(velmora_tests area)
     else()
       velmora_test_properties(${target} FALSE)
     endif()
+    velmora_test_needs(${target} PROGRAMS ${A_PROGRAMS} LOCKS ${A_LOCKS})
   endforeach()
 endfunction()
 
@@ -150,9 +171,10 @@ function(velmora_test_tool name)
 endfunction()
 
 function(velmora_host_test name)
-  cmake_parse_arguments(A "SCREEN" "" "COMMAND" ${ARGN})
+  cmake_parse_arguments(A "SCREEN" "" "COMMAND;PROGRAMS;LOCKS" ${ARGN})
   add_test(NAME ${name} COMMAND ${A_COMMAND})
   velmora_test_properties(${name} ${A_SCREEN})
+  velmora_test_needs(${name} PROGRAMS ${A_PROGRAMS} LOCKS ${A_LOCKS})
 endfunction()
 
 function(velmora_bench name)

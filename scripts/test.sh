@@ -7,6 +7,13 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 export BUILD_DIR=$build
 
+# The conformance tests read the public test images kept beside the repository.
+testdata=$(cd "$root/.." && pwd)/shared/testdata
+if [[ ! -d "$testdata" ]]; then
+  echo "test.sh: the test images are missing: no folder $testdata (see README.md, Test images)" >&2
+  exit 1
+fi
+
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
 

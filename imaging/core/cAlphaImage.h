@@ -5,11 +5,9 @@
 // Several source files implement this class, one per area, each in its own section below:
 //   cAlphaImage.cpp            life cycle, properties, DIB section, GDI+ tokens, SwapDIBs
 //   cAlphaImageEffects.cpp     pixel effects and mirroring
-//   the drawing, loading, saving and resizing files add their own members in their sections.
-// Declare new members only in your own section and implement them in your own .cpp files
-// (e.g. cAlphaImageRender.cpp). The private data members are shared by every section: any member
-// function may use them directly, but only the life-cycle members create or free the DIB section,
-// the own DC and the kept GDI+ wrapper.
+//   the drawing, loading, saving and resizing files implement the members of their sections.
+// The private data members are shared by every section, but only the life-cycle members create or
+// free the DIB section, the own DC and the kept GDI+ wrapper.
 
 #include <windows.h>
 
@@ -138,7 +136,7 @@ public:
                     int& destHeight, std::vector<uint8_t>& outBytes, cAlphaImage* target,
                     float& lightAdjust);
 
-    // ==== Drawing (issue 7: render, own blend, rotation, GDI+ drawing, pixel access, text) ======
+    // ==== Drawing (render, own blend, rotation, GDI+ drawing, pixel access, text) ===============
 public:
     // Pixel and region access. X and Y count from the top-left; a Width or Height of 0 means the
     // image's own. A two-dimensional array is (row length, rows) with the row length varying
@@ -238,7 +236,7 @@ private:
     cGDIPlus& GDIplusFor(std::unique_ptr<cGDIPlus>& fresh, bool keepIt);
 public:
 
-    // ==== Loading (issue 9: reader chain, bitmap reader and picture conversion) =================
+    // ==== Loading (reader chain, bitmap reader and picture conversion) ==========================
 public:
     // A drag-and-drop data object as the forms runtime hands it over: the OLE data object and
     // the names of the files it carries (GetDroppedFileNames fills them from the object).
@@ -299,7 +297,7 @@ private:
                         bool SaveFormat, int iconBitDepth);
 public:
 
-    // ==== Saving (issue 11) =====================================================================
+    // ==== Saving ================================================================================
 public:
     // Every SaveToFile_ member asks before it replaces an existing file (PromptOverwrite), and the
     // old file stays until the new one is complete: a declined or failed save leaves it as it was
@@ -344,7 +342,7 @@ private:
     bool EncodePNG(const std::wstring& FileName, std::vector<uint8_t>& outStream);
 public:
 
-    // ==== Resizing and icon sizes (issue 9) =====================================================
+    // ==== Resizing and icon sizes ===============================================================
 public:
     // Resamples to |newWidth| x |newHeight| (0 keeps that size); a negative size mirrors.
     bool Resize(int newWidth, int newHeight);

@@ -43,7 +43,7 @@ public:
         return reinterpret_cast<Fn>(reinterpret_cast<void*>(GdiplusProc(name)));
     }
 
-    // ==== GDI+ drawing, loading and saving (issue 7) ============================================
+    // ==== GDI+ drawing, loading and saving ======================================================
 public:
     // Encodes the host as PNG or JPEG into FileName, or into outStream (erased first, the file
     // from index 0) when FileName is empty. JPEG: Quality is clamped to 30..100 and transparency
