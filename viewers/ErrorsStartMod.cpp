@@ -1,17 +1,20 @@
-// VelmoraErrors, the error-log viewer.
-#include "forms/Form.h"
+// VelmoraErrors, the error-log viewer: started by the manager after a failed start-up.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "common/AppIcon.h"
+#include "common/ErrLog.h"
 #include "forms/MessageLoop.h"
-
-namespace {
-
-class Form1 : public forms::Form {};
-
-}  // namespace
+#include "viewers/forms/Form1.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand)
 {
-    Form1 form;
-    if (!form.Load(L"Velmora Errors")) return 1;
+    ::InitCommonControls();
+    Form1 form(ErrLogFolder());
+    if (!form.Open())
+        return 1;
+    SetIcon(form.hWnd(), L"AAA", true);
     form.Show(showCommand);
     return forms::RunMessageLoop();
 }

@@ -1,17 +1,20 @@
-// Lanthel, the help viewer.
-#include "forms/Form.h"
+// Lanthel, the help viewer. The "1" that its starters pass is ignored.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "common/AppIcon.h"
+#include "forms/App.h"
 #include "forms/MessageLoop.h"
-
-namespace {
-
-class lanthForm : public forms::Form {};
-
-}  // namespace
+#include "viewers/forms/lanthForm.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand)
 {
-    lanthForm form;
-    if (!form.Load(L"Velmora Help")) return 1;
+    ::InitCommonControls();
+    lanthForm form(forms::App::Path() + L"\\help\\");
+    if (!form.Open())
+        return 1;
+    SetIcon(form.hWnd(), L"AAA", true);
     form.Show(showCommand);
     return forms::RunMessageLoop();
 }
