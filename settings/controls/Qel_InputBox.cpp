@@ -2,29 +2,15 @@
 
 #include "common/CompDefaultPrefs.h"
 #include "common/user32.h"
+#include "forms/Form.h"
 
 namespace {
-
-constexpr wchar_t kClassName[] = L"Qel_InputBox";
 
 // The messages hooked on the control window, then on the edit window, in hook order.
 constexpr UINT kControlMessages[] = {WM_SETFOCUS, WM_COMMAND};
 constexpr UINT kEditMessages[] = {WM_SETFOCUS,   WM_MOUSEACTIVATE, WM_CHAR,       WM_LBUTTONDOWN,
                                   WM_LBUTTONUP,  WM_MBUTTONDOWN,   WM_MBUTTONUP,  WM_RBUTTONDOWN,
                                   WM_RBUTTONUP,  WM_KEYDOWN,       WM_KEYUP};
-
-void RegisterControlClass()
-{
-    WNDCLASSW wc{};
-    if (::GetClassInfoW(::GetModuleHandleW(nullptr), kClassName, &wc))
-        return;
-    wc.lpfnWndProc = ::DefWindowProcW;
-    wc.hInstance = ::GetModuleHandleW(nullptr);
-    wc.hCursor = ::LoadCursorW(nullptr, IDC_IBEAM);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = kClassName;
-    ::RegisterClassW(&wc);
-}
 
 bool IsKeyDown(int virtualKey)
 {
@@ -57,27 +43,19 @@ Qel_InputBox::~Qel_InputBox()
     if (controlWindow_) {
         for (UINT m : kControlMessages)
             UnhookMessage(this, controlWindow_, m);
-        ::DestroyWindow(controlWindow_);
     }
-}
-
-bool Qel_InputBox::Create(HWND parent, int left, int top, int width, int height)
-{
-    RegisterControlClass();
-    controlWindow_ = ::CreateWindowExW(0, kClassName, nullptr, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, left,
-                                       top, width, height, parent, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-    return controlWindow_ != nullptr;
 }
 
 void Qel_InputBox::Init()
 {
     DestroyEditWindow();
-    if (!controlWindow_)
-        return;  // nothing placed: nothing to host in
+    if (!AmbientUserMode() || !hWnd())
+        return;  // at design time, or not placed: nothing to host
     DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | ES_AUTOHSCROLL;
     if (Behavior.ReadOnly())
         style |= ES_READONLY;
     const DWORD exStyle = View.Border() ? WS_EX_CLIENTEDGE : 0;
+    controlWindow_ = hWnd();
     RECT client{};
     ::GetClientRect(controlWindow_, &client);
     editWindow_ = CreateApiWindow(L"Edit", style, exStyle, 0, 0, client.right, client.bottom, controlWindow_);
@@ -91,36 +69,18 @@ void Qel_InputBox::Init()
     SendWindowMessage(editWindow_, WM_SETFONT, reinterpret_cast<WPARAM>(GetDefaultFontHandle(4)), 0);
 
     // One line of the menu font and 4 pixels.
-    const HDC dc = ::GetDC(controlWindow_);
-    const int height = GetDefaultFontHeight(4, dc) + 4;
-    ::ReleaseDC(controlWindow_, dc);
-    const RECT bounds = Bounds();
-    ::MoveWindow(controlWindow_, bounds.left, bounds.top, bounds.right - bounds.left, height, TRUE);
-    UserControl_Resize();
-}
-
-void Qel_InputBox::Move(int left, int top, int width, int height)
-{
-    if (!controlWindow_)
-        return;
-    ::MoveWindow(controlWindow_, left, top, width, height, TRUE);
+    SetHeight(forms::Form::PixelsToTwipsY(GetDefaultFontHeight(4, hDC()) + 4));
     UserControl_Resize();
 }
 
 RECT Qel_InputBox::Bounds() const
 {
     RECT r{};
-    if (!controlWindow_)
+    if (!hWnd())
         return r;
-    ::GetWindowRect(controlWindow_, &r);
-    ::MapWindowPoints(HWND_DESKTOP, ::GetParent(controlWindow_), reinterpret_cast<POINT*>(&r), 2);
+    ::GetWindowRect(hWnd(), &r);
+    ::MapWindowPoints(HWND_DESKTOP, ::GetParent(hWnd()), reinterpret_cast<POINT*>(&r), 2);
     return r;
-}
-
-void Qel_InputBox::SetVisible(bool visible)
-{
-    if (controlWindow_)
-        ::ShowWindow(controlWindow_, visible ? SW_SHOWNA : SW_HIDE);
 }
 
 void Qel_InputBox::AttachEditMessages()

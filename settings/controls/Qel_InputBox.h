@@ -1,7 +1,7 @@
-// A text box for any Unicode text: a child window of its own that hosts a Win32 "Edit"
-// window, made by Init at run time. The host places the control, sets ReadOnly and Border as
-// it wants them, then calls Init. The text box is always one line of the menu font plus 4
-// pixels high.
+// A text box for any Unicode text: a user control that hosts a Win32 "Edit" window, made by
+// Init at run time. The form places the control (Create), sets ReadOnly and Border as it
+// wants them, then calls Init. The text box is always one line of the menu font plus 4 pixels
+// high.
 #pragma once
 
 #include <windows.h>
@@ -10,13 +10,14 @@
 #include <functional>
 
 #include "common/MSubclass.h"
+#include "forms/Control.h"
 #include "settings/controls/ITranslateAccelerator.h"
 #include "settings/controls/InputBehavior.h"
 #include "settings/controls/InputMethods.h"
 #include "settings/controls/InputView.h"
 #include "settings/controls/mIOLEInPlaceActiveObject.h"
 
-class Qel_InputBox : public ISubclass, public ITranslateAccelerator {
+class Qel_InputBox : public forms::Control, public ISubclass, public ITranslateAccelerator {
 public:
     Qel_InputBox();
     ~Qel_InputBox() override;
@@ -25,21 +26,14 @@ public:
     InputBehavior Behavior;
     InputMethods Methods;
 
-    // Places the control window (pixels, in the parent's client area), still without its edit
-    // window. False when the window cannot be made.
-    bool Create(HWND parent, int left, int top, int width, int height);
-
     // Makes the edit window; a second call replaces it with a fresh, empty one. A failure
     // leaves the control an empty window of its size.
     void Init();
 
-    HWND hWnd() const { return controlWindow_; }
     HWND EditWindow() const { return editWindow_; }
 
-    // The extender's placement, in the parent's pixels.
-    void Move(int left, int top, int width, int height);
+    // The place in the container, in its pixels.
     RECT Bounds() const;
-    void SetVisible(bool visible);
 
     // Raised after the edit window has acted on the key. KeyDown and KeyUp leave out Enter,
     // which raises KeyEnter on its press.
@@ -56,8 +50,11 @@ private:
     void AttachEditMessages();
     void DetachEditMessages();
     void DestroyEditWindow();
-    void UserControl_Resize();
 
+protected:
+    void UserControl_Resize() override;
+
+private:
     IPAOHookRecord hookRecord_;
     HWND controlWindow_ = nullptr;
     HWND editWindow_ = nullptr;

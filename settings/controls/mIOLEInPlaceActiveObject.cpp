@@ -45,6 +45,9 @@ void ActivateIPAO(HWND controlWindow, IPAOHookRecord& record)
         return;
     record.controlWindow = controlWindow;
     g_filter->active = &record;
+    // Asked before the forms' own dialog keys, as an active object is asked before its form.
+    forms::RemoveMessageFilter(g_filter);
+    forms::AddMessageFilter(g_filter);
 }
 
 void TerminateIPAO(IPAOHookRecord& record)

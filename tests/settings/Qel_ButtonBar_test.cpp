@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "controls/GraphicsHelpers.h"
+#include "forms/Form.h"
 #include "settings/controls/Qel_ButtonBar.h"
 
 namespace {
@@ -73,22 +74,23 @@ TEST(ButtonBar, GradientRectEdgeCases)
 
 TEST(ButtonBar, ResizingToTheSameSizeKeepsTheSurface)
 {
-    const HWND form = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
-                                      GetModuleHandleW(nullptr), nullptr);
+    forms::Form form;
+    ASSERT_TRUE(form.Load(L"bar"));
     Qel_ButtonBar bar;
-    ASSERT_TRUE(bar.Create(form, 0, 0, 200, 40));
+    ASSERT_TRUE(bar.Create(form, L"btnBar", 0, 0, 200, 40));
     bar.SetHeightInPix(28);
     RECT r{};
     GetWindowRect(bar.hWnd(), &r);
     EXPECT_EQ(r.bottom - r.top, 28);
     EXPECT_EQ(r.right - r.left, 200);
+    EXPECT_EQ(GetPixel(bar.Surface().hDC(), 3, 0), RGB(226, 244, 255)) << "drawn for its new height";
 
     SetPixel(bar.Surface().hDC(), 3, 3, RGB(1, 2, 3));
-    bar.Move(0, 0, 200, 28);
+    bar.Move(0, 0, forms::Form::PixelsToTwipsX(200), forms::Form::PixelsToTwipsY(28));
     EXPECT_EQ(GetPixel(bar.Surface().hDC(), 3, 3), RGB(1, 2, 3)) << "same size: not repainted";
-    bar.Move(0, 0, 210, 28);
+    bar.Move(0, 0, forms::Form::PixelsToTwipsX(210), forms::Form::PixelsToTwipsY(28));
     EXPECT_NE(GetPixel(bar.Surface().hDC(), 3, 3), RGB(1, 2, 3)) << "new size: painted again";
-    DestroyWindow(form);
+    form.Unload();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/CompDefaultPrefs.h"
+#include "forms/Form.h"
 #include "settings/controls/Qel_InputBox.h"
 
 namespace {
@@ -12,14 +13,13 @@ class InputBoxTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        form = CreateWindowExW(0, L"STATIC", L"form", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 200, nullptr,
-                               nullptr, GetModuleHandleW(nullptr), nullptr);
-        ASSERT_TRUE(form);
-        ASSERT_TRUE(box.Create(form, 10, 20, 180, 50));
+        ASSERT_TRUE(form.Load(L"form"));
+        form.Show();
+        ASSERT_TRUE(box.Create(form, L"deskName", 10, 20, 180, 50));
     }
-    void TearDown() override { DestroyWindow(form); }
+    void TearDown() override { form.Unload(); }
 
-    HWND form = nullptr;
+    forms::Form form;
     Qel_InputBox box;
 };
 
