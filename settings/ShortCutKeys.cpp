@@ -1,5 +1,7 @@
 #include "settings/ShortCutKeys.h"
 
+#include <windows.h>
+
 #include "common/ErrLog.h"
 
 std::array<std::int16_t, kShortCutSlots> ShortCutKeys{};
@@ -9,12 +11,12 @@ namespace {
 
 // Numeric-pad 1 to 4, Backspace and numeric-pad plus, each with Ctrl and Alt.
 constexpr ShortCutSlot kSlots[kShortCutSlots] = {
-    {L"Desktop1Key", 97, 3, L"Desktop1 ."},
-    {L"Desktop2Key", 98, 3, L"Desktop2 ."},
-    {L"Desktop3Key", 99, 3, L"Desktop3 ."},
-    {L"Desktop4Key", 100, 3, L"Desktop4 ."},
-    {L"PrevDesktopKey", 8, 3, L"the previous desktop."},
-    {L"ShowPrevWinKey", 107, 3, L"the preview window."},
+    {L"Desktop1Key", 97, 3, L"switching to Desktop1 ."},
+    {L"Desktop2Key", 98, 3, L"switching to Desktop2 ."},
+    {L"Desktop3Key", 99, 3, L"switching to Desktop3 ."},
+    {L"Desktop4Key", 100, 3, L"switching to Desktop4 ."},
+    {L"PrevDesktopKey", 8, 3, L"switching to the previous desktop."},
+    {L"ShowPrevWinKey", 107, 3, L"showing the preview window."},
 };
 
 }  // namespace
@@ -31,7 +33,13 @@ std::wstring ShortCutCaption(int key, int mods)
         text = L"CTRL + ";
     if (mods == 1 || mods == 3)
         text += L"ALT + ";
-    return text + VirtualKeyName(key);
+    std::wstring name = VirtualKeyName(key);
+    // Some keyboard drivers have no name for the numeric pad: a label must still say the key.
+    if (name.empty())
+        name = key >= VK_NUMPAD0 && key <= VK_NUMPAD9 ? L"Num " + std::to_wstring(key - VK_NUMPAD0)
+               : key == VK_ADD                        ? std::wstring(L"Num +")
+                                                      : L"Key " + std::to_wstring(key);
+    return text + name;
 }
 
 int FindShortCutOwner(int key, int mods, int exceptSlot)
@@ -42,4 +50,15 @@ int FindShortCutOwner(int key, int mods, int exceptSlot)
             return slot;
     }
     return 0;
+}
+
+std::wstring RecordPrompt(int slot)
+{
+    return std::wstring(L"Press a key on the keyboard to record the global shortcut key for ") +
+           ShortCutSlotInfo(slot).purpose;
+}
+
+std::wstring DuplicateMessage(int slot)
+{
+    return std::wstring(L"This global keyboard shortcut is already used for ") + ShortCutSlotInfo(slot).purpose;
 }

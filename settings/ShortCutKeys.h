@@ -18,14 +18,20 @@ struct ShortCutSlot {
     const wchar_t* keyValue;  // registry value of the key; the modifier value adds "Mod"
     std::int16_t defaultKey;
     std::int16_t defaultMods;
-    const wchar_t* purpose;   // ends the dialog's prompt and its duplicate message
+    const wchar_t* purpose;   // ends the recording prompt and the duplicate message
 };
 
 // Slot 1 to 6.
 const ShortCutSlot& ShortCutSlotInfo(int slot);
 
-// "CTRL + ", "ALT + " as the modifiers ask, then the keyboard layout's name of the key.
+// "CTRL + ", "ALT + " as the modifiers ask, then the keyboard layout's name of the key (or,
+// where the layout has none, "Num n", "Num +" or "Key <code>").
 std::wstring ShortCutCaption(int key, int mods);
 
 // The slot (1 to 6), other than exceptSlot, that already holds the combination; 0 for none.
 int FindShortCutOwner(int key, int mods, int exceptSlot);
+
+// "Press a key on the keyboard to record the global shortcut key for " and the slot's purpose.
+std::wstring RecordPrompt(int slot);
+// "This global keyboard shortcut is already used for " and the purpose of the slot holding it.
+std::wstring DuplicateMessage(int slot);

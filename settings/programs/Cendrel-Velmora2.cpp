@@ -1,21 +1,9 @@
-// Cendrel, the settings program.
-#include "forms/Form.h"
-#include "forms/MessageLoop.h"
+// Cendrel, the settings program. It takes no arguments (it is started with "1", ignored).
+#include <windows.h>
 
-namespace {
+#include "settings/mainCN.h"
 
-class mainWin : public forms::Form {};
-
-}  // namespace
-
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand)
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
-    mainWin form;
-    forms::FormStyle style;
-    style.style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    style.width = 480;
-    style.height = 360;
-    if (!form.Load(L"Velmora Settings", style)) return 1;
-    form.Show(showCommand);
-    return forms::RunMessageLoop();
+    return Main();
 }
