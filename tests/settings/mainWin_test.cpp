@@ -12,6 +12,8 @@
 #include "settings/Dialog.h"
 #include "settings/SettingsKey.h"
 #include "settings/ShortCutKeys.h"
+#include "settings/frmSplash.h"
+#include "controls/frmFakeToolTip.h"
 #include "settings/mainWin.h"
 #include "tests/settings/ScratchCurrentUser.h"
 
@@ -162,6 +164,61 @@ TEST_F(SettingsWindow, TheDialogShowsTheSlotAndItsModifiers)
         EXPECT_FALSE(dialog.Loaded()) << "Cancel closes it";
     }
     EXPECT_EQ(ShortCutMods[0], 1) << "cancel stores nothing";
+}
+
+TEST_F(SettingsWindow, StartAndShutdownAnswerInTheBalloon)
+{
+    InitEventNames();
+    ASSERT_TRUE(window.Open());
+    ASSERT_TRUE(window.cmdStart().Enabled()) << "nothing runs";
+    ASSERT_FALSE(window.cmdStop().Enabled());
+    frmFakeToolTip& tip = frmFakeToolTip::DefaultInstance();
+
+    window.cmdStop_Click();
+    EXPECT_TRUE(tip.Visible());
+    EXPECT_EQ(tip.Text(), L"Failed to shutdown parts of Velmora2. (Click to close message)");
+    EXPECT_TRUE(window.cmdStart().Enabled()) << "a failure keeps the buttons";
+    EXPECT_FALSE(window.cmdStop().Enabled());
+
+    // The system runs (one event is enough to tell): Start says so and swaps the buttons.
+    std::vector<UniqueHandle> events;
+    events.emplace_back(CreateEventA(nullptr, FALSE, FALSE, GetEventName(1).c_str()));
+    window.cmdStart_Click();
+    EXPECT_EQ(tip.Text(), L"Velmora2 is already running. (Click to close message)");
+    EXPECT_FALSE(window.cmdStart().Enabled());
+    EXPECT_TRUE(window.cmdStop().Enabled());
+
+    // Every shutdown event there: all set, the buttons swap back, no new balloon.
+    for (int i : {54, 10, 22, 34, 46})
+        events.emplace_back(CreateEventA(nullptr, FALSE, FALSE, GetEventName(i).c_str()));
+    tip.Hide();
+    window.cmdStop_Click();
+    EXPECT_FALSE(tip.Visible());
+    for (size_t i = 1; i < events.size(); ++i)
+        EXPECT_EQ(WaitForSingleObject(events[i].get(), 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(window.cmdStart().Enabled());
+    EXPECT_FALSE(window.cmdStop().Enabled());
+}
+
+TEST(Splash, ShowsTheLogoAndItsCloseBoxOnlyHidesIt)
+{
+    frmSplash splash;
+    ASSERT_TRUE(splash.Open());
+    EXPECT_TRUE(IsWindowVisible(splash.hWnd()));
+    RECT client{};
+    GetClientRect(splash.hWnd(), &client);
+    EXPECT_EQ(client.right, 300);
+    EXPECT_EQ(client.bottom, 300);
+    EXPECT_EQ(GetPixel(splash.Picture1().hDC(), 1, 1), RGB(255, 255, 255));
+    EXPECT_NE(GetPixel(splash.Picture1().hDC(), 150, 150), RGB(255, 255, 255)) << "the logo is drawn";
+
+    SendMessageW(splash.hWnd(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(splash.Loaded()) << "the close box hides, it does not unload";
+    EXPECT_FALSE(IsWindowVisible(splash.hWnd()));
+    splash.Open();
+    splash.Finish();
+    EXPECT_FALSE(IsWindowVisible(splash.hWnd()));
+    EXPECT_TRUE(splash.Unload()) << "the program's own unload goes ahead";
 }
 
 }  // namespace
