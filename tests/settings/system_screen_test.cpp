@@ -1,0 +1,114 @@
+// Start and Shutdown of the settings window with the real manager: the whole system comes up,
+// a second Start says it runs, Shutdown ends every process, and a Shutdown with nothing
+// running says it failed.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <tlhelp32.h>
+
+#include <vector>
+
+#include "common/EventNames.h"
+#include "common/Handles.h"
+#include "controls/frmFakeToolTip.h"
+#include "forms/MsgBox.h"
+#include "settings/mainWin.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::vector<DWORD> ChildrenOf(DWORD parent)
+{
+    std::vector<DWORD> ids;
+    UniqueHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL ok = Process32FirstW(snap.get(), &entry); ok; ok = Process32NextW(snap.get(), &entry))
+        if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent)
+            ids.push_back(entry.th32ProcessID);
+    return ids;
+}
+
+bool AllEventsGone()
+{
+    for (int i = 1; i <= kEventCount; ++i)
+        if (UniqueHandle e(OpenEventA(SYNCHRONIZE, FALSE, GetEventName(i).c_str())); e)
+            return false;
+    return true;
+}
+
+TEST(SettingsWithTheSystem, StartAndShutdownTheWholeSystem)
+{
+    InitEventNames();
+    if (!AllEventsGone())
+        GTEST_SKIP() << "a system is already running in this prefix";
+    forms::SetMsgBoxAnswerer([](const forms::MsgBoxRequest&) { return IDOK; });
+    mainWin window;
+    ASSERT_TRUE(window.Open());
+    frmFakeToolTip& tip = frmFakeToolTip::DefaultInstance();
+    ASSERT_TRUE(window.cmdStart().Enabled());
+
+    window.cmdStart_Click();
+    EXPECT_FALSE(tip.Visible()) << tip.Text();
+    EXPECT_FALSE(window.cmdStart().Enabled());
+    EXPECT_TRUE(window.cmdStop().Enabled());
+
+    // The manager, then its four switchers and five relays.
+    std::vector<UniqueHandle> processes;
+    std::vector<UniqueHandle> shells;  // explorers on desktops without a taskbar: never the system's to stop
+    DWORD managerId = 0;
+    ASSERT_TRUE(testsupport::PumpUntil(
+        [&] {
+            const auto mine = ChildrenOf(GetCurrentProcessId());
+            if (mine.empty())
+                return false;
+            managerId = mine.front();
+            return ChildrenOf(managerId).size() >= 9;
+        },
+        30000))
+        << "the system did not come up";
+    processes.emplace_back(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, managerId));
+    for (DWORD id : ChildrenOf(managerId)) {
+        processes.emplace_back(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id));
+        for (DWORD shell : ChildrenOf(id))
+            shells.emplace_back(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, shell));
+    }
+    EXPECT_EQ(processes.size(), 10u);
+    // Let every switcher finish its start-up before it is asked to stop.
+    testsupport::PumpUntil([] { return !AllEventsGone(); }, 10000);
+    testsupport::PumpFor(3000);
+
+    window.cmdStop().SetEnabled(false);
+    window.cmdStart().SetEnabled(true);
+    window.cmdStart_Click();
+    EXPECT_TRUE(tip.Visible());
+    EXPECT_EQ(tip.Text(), L"Velmora2 is already running. (Click to close message)");
+    EXPECT_FALSE(window.cmdStart().Enabled());
+    EXPECT_TRUE(window.cmdStop().Enabled());
+
+    tip.Hide();
+    window.cmdStop_Click();
+    EXPECT_FALSE(tip.Visible()) << tip.Text();
+    EXPECT_TRUE(window.cmdStart().Enabled());
+    EXPECT_FALSE(window.cmdStop().Enabled());
+    for (UniqueHandle& p : processes) {
+        const bool ended = testsupport::PumpUntil([&] { return WaitForSingleObject(p.get(), 0) == WAIT_OBJECT_0; },
+                                                  15000);
+        EXPECT_TRUE(ended) << "a process of the system stayed";
+        if (!ended)
+            TerminateProcess(p.get(), 99);
+    }
+    for (UniqueHandle& p : shells) {
+        TerminateProcess(p.get(), 0);
+        WaitForSingleObject(p.get(), 5000);
+    }
+
+    window.cmdStop_Click();
+    EXPECT_TRUE(tip.Visible());
+    EXPECT_EQ(tip.Text(), L"Failed to shutdown parts of Velmora2. (Click to close message)");
+    window.Unload();
+    forms::SetMsgBoxAnswerer(nullptr);
+}
+
+}  // namespace
