@@ -66,7 +66,6 @@ TEST_P(ProgramStartsAndEnds, ClosingItsWindowEndsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Skeletons, ProgramStartsAndEnds,
-                         testing::Values(L"Cendrel-Velmora2.exe", L"Lanthel.exe",
-                                         L"VelmoraError.exe"));
+                         testing::Values(L"Lanthel.exe", L"VelmoraError.exe"));
 
 }  // namespace

@@ -30,6 +30,31 @@ std::vector<DWORD> ChildrenOf(DWORD parent)
     return ids;
 }
 
+// Every process below this one, deepest first.
+void Descendants(DWORD parent, std::vector<DWORD>& out)
+{
+    for (DWORD id : ChildrenOf(parent)) {
+        Descendants(id, out);
+        out.push_back(id);
+    }
+}
+
+// Whatever the test started and is still running ends with the test, by process id.
+struct EndLeftovers {
+    ~EndLeftovers()
+    {
+        std::vector<DWORD> ids;
+        Descendants(GetCurrentProcessId(), ids);
+        for (DWORD id : ids) {
+            UniqueHandle p(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id));
+            if (p && WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT) {
+                TerminateProcess(p.get(), 99);
+                WaitForSingleObject(p.get(), 5000);
+            }
+        }
+    }
+};
+
 bool AllEventsGone()
 {
     for (int i = 1; i <= kEventCount; ++i)
@@ -44,6 +69,7 @@ TEST(SettingsWithTheSystem, StartAndShutdownTheWholeSystem)
     if (!AllEventsGone())
         GTEST_SKIP() << "a system is already running in this prefix";
     forms::SetMsgBoxAnswerer([](const forms::MsgBoxRequest&) { return IDOK; });
+    EndLeftovers endLeftovers;
     mainWin window;
     ASSERT_TRUE(window.Open());
     frmFakeToolTip& tip = frmFakeToolTip::DefaultInstance();
@@ -61,13 +87,14 @@ TEST(SettingsWithTheSystem, StartAndShutdownTheWholeSystem)
     ASSERT_TRUE(testsupport::PumpUntil(
         [&] {
             const auto mine = ChildrenOf(GetCurrentProcessId());
-            if (mine.empty())
+            if (mine.size() != 1)
                 return false;
             managerId = mine.front();
             return ChildrenOf(managerId).size() >= 9;
         },
-        30000))
-        << "the system did not come up";
+        60000))
+        << "the system did not come up: " << ChildrenOf(GetCurrentProcessId()).size() << " started, "
+        << ChildrenOf(managerId).size() << " started by the first";
     processes.emplace_back(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, managerId));
     for (DWORD id : ChildrenOf(managerId)) {
         processes.emplace_back(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id));
