@@ -15,6 +15,7 @@
 #include "common/EventNames.h"
 #include "common/Handles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace mtest {
 
@@ -68,23 +69,7 @@ inline void EndById(DWORD id)
     }
 }
 
-// Ids of the running processes whose parent is the given process.
-inline std::vector<DWORD> ChildrenOf(DWORD parent)
-{
-    std::vector<DWORD> ids;
-    if (parent == 0)
-        return ids;
-    UniqueHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snap)
-        return ids;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL ok = Process32FirstW(snap.get(), &entry); ok; ok = Process32NextW(snap.get(), &entry)) {
-        if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent)
-            ids.push_back(entry.th32ProcessID);
-    }
-    return ids;
-}
+using testsupport::ChildrenOf;
 
 inline bool ProcessAlive(DWORD id)
 {

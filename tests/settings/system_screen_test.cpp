@@ -18,17 +18,7 @@
 
 namespace {
 
-std::vector<DWORD> ChildrenOf(DWORD parent)
-{
-    std::vector<DWORD> ids;
-    UniqueHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL ok = Process32FirstW(snap.get(), &entry); ok; ok = Process32NextW(snap.get(), &entry))
-        if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent)
-            ids.push_back(entry.th32ProcessID);
-    return ids;
-}
+using testsupport::ChildrenOf;
 
 // Every process below this one, deepest first.
 void Descendants(DWORD parent, std::vector<DWORD>& out)

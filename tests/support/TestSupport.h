@@ -3,10 +3,14 @@
 #pragma once
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "common/Handles.h"
 
 namespace testsupport {
 
@@ -43,6 +47,24 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
 inline void PumpFor(DWORD ms)
 {
     PumpUntil([] { return false; }, ms);
+}
+
+// Ids of the running processes whose parent is the given process.
+inline std::vector<DWORD> ChildrenOf(DWORD parent)
+{
+    std::vector<DWORD> ids;
+    if (parent == 0)
+        return ids;
+    UniqueHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snap)
+        return ids;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL ok = Process32FirstW(snap.get(), &entry); ok; ok = Process32NextW(snap.get(), &entry)) {
+        if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent)
+            ids.push_back(entry.th32ProcessID);
+    }
+    return ids;
 }
 
 }  // namespace testsupport

@@ -82,17 +82,7 @@ inline HWND FindManager()
     return found;
 }
 
-inline std::vector<DWORD> ChildrenOf(DWORD parent)
-{
-    std::vector<DWORD> ids;
-    UniqueHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL ok = Process32FirstW(snap.get(), &entry); ok; ok = Process32NextW(snap.get(), &entry))
-        if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent)
-            ids.push_back(entry.th32ProcessID);
-    return ids;
-}
+using testsupport::ChildrenOf;
 
 inline void PutText(const char* text)
 {
