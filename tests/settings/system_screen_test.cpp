@@ -29,12 +29,19 @@ void Descendants(DWORD parent, std::vector<DWORD>& out)
     }
 }
 
-// Whatever the test started and is still running ends with the test, by process id.
+// Whatever is left of the system this test started ends with the test, by process id: the
+// marked manager and every process below it.
 struct EndLeftovers {
     ~EndLeftovers()
     {
+        const HWND manager = testsupport::FindManager();
+        if (!manager)
+            return;
+        DWORD managerId = 0;
+        GetWindowThreadProcessId(manager, &managerId);
         std::vector<DWORD> ids;
-        Descendants(GetCurrentProcessId(), ids);
+        Descendants(managerId, ids);
+        ids.push_back(managerId);
         for (DWORD id : ids) {
             UniqueHandle p(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id));
             if (p && WaitForSingleObject(p.get(), 0) == WAIT_TIMEOUT) {
@@ -74,17 +81,17 @@ TEST(SettingsWithTheSystem, StartAndShutdownTheWholeSystem)
     std::vector<UniqueHandle> processes;
     std::vector<UniqueHandle> shells;  // explorers on desktops without a taskbar: never the system's to stop
     DWORD managerId = 0;
+    // Found by its window's mark: process ids are reused, so a parent id alone can mislead.
     ASSERT_TRUE(testsupport::PumpUntil(
         [&] {
-            const auto mine = ChildrenOf(GetCurrentProcessId());
-            if (mine.size() != 1)
+            const HWND manager = testsupport::FindManager();
+            if (!manager)
                 return false;
-            managerId = mine.front();
+            GetWindowThreadProcessId(manager, &managerId);
             return ChildrenOf(managerId).size() >= 9;
         },
         60000))
-        << "the system did not come up: " << ChildrenOf(GetCurrentProcessId()).size() << " started, "
-        << ChildrenOf(managerId).size() << " started by the first";
+        << "the system did not come up: " << ChildrenOf(managerId).size() << " started by the manager";
     processes.emplace_back(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, managerId));
     for (DWORD id : ChildrenOf(managerId)) {
         processes.emplace_back(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id));

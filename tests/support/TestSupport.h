@@ -67,4 +67,19 @@ inline std::vector<DWORD> ChildrenOf(DWORD parent)
     return ids;
 }
 
+// The manager's window: the one that bears the mark "Velmora2_APP5".
+inline HWND FindManager()
+{
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            if (GetPropA(w, "Velmora2_APP5") != reinterpret_cast<HANDLE>(1))
+                return TRUE;
+            *reinterpret_cast<HWND*>(p) = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 }  // namespace testsupport

@@ -67,20 +67,7 @@ inline FoundWindow FindSwitcher(int n)
     return search.found;
 }
 
-inline HWND FindManager()
-{
-    HWND found = nullptr;
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-            if (GetPropA(w, "Velmora2_APP5") == reinterpret_cast<HANDLE>(1)) {
-                *reinterpret_cast<HWND*>(p) = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
+using testsupport::FindManager;
 
 using testsupport::ChildrenOf;
 
