@@ -13,6 +13,7 @@
 #include "common/Handles.h"
 #include "settings/SettingsKey.h"
 #include "settings/ShortCutKeys.h"
+#include "tests/settings/NoSystem.h"
 #include "tests/settings/ScratchCurrentUser.h"
 
 extern "C" NTSTATUS NTAPI NtSetValueKey(HANDLE key, PUNICODE_STRING name, ULONG titleIndex, ULONG type, PVOID data,
@@ -173,6 +174,7 @@ TEST_F(SettingsKeyTest, SavingCreatesTheKeyAndWritesSixteenValuesExactly)
 
 TEST(SettingsEvents, SavingSetsTheFiveReadEventsAndNoOther)
 {
+    SKIP_WHILE_A_SYSTEM_RUNS();
     InitEventNames();
     std::vector<UniqueHandle> events;
     for (int i = 1; i <= kEventCount; ++i)

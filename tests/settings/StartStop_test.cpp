@@ -7,6 +7,7 @@
 #include "common/Handles.h"
 #include "common/Registry.h"
 #include "settings/StartStop.h"
+#include "tests/settings/NoSystem.h"
 #include "tests/settings/ScratchCurrentUser.h"
 
 namespace {
@@ -30,6 +31,7 @@ TEST(StartStop, TheTestsRunOnDesktopOne)
 
 TEST(StartStop, ShutdownSetsEveryPresentEventAndSaysWhetherAllWere)
 {
+    SKIP_WHILE_A_SYSTEM_RUNS();
     InitEventNames();
     EXPECT_FALSE(SetShutdownEvents()) << "nothing runs";
 

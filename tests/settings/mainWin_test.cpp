@@ -15,6 +15,7 @@
 #include "settings/frmSplash.h"
 #include "controls/frmFakeToolTip.h"
 #include "settings/mainWin.h"
+#include "tests/settings/NoSystem.h"
 #include "tests/settings/ScratchCurrentUser.h"
 
 namespace {
@@ -69,6 +70,7 @@ TEST_F(SettingsWindow, LoadsDefaultsAndStoredValues)
 
 TEST_F(SettingsWindow, SaveWritesTheBoxesAndSignalsTheReaders)
 {
+    SKIP_WHILE_A_SYSTEM_RUNS();
     ASSERT_TRUE(window.Open());
     InitEventNames();
     std::vector<UniqueHandle> events;
@@ -168,6 +170,7 @@ TEST_F(SettingsWindow, TheDialogShowsTheSlotAndItsModifiers)
 
 TEST_F(SettingsWindow, StartAndShutdownAnswerInTheBalloon)
 {
+    SKIP_WHILE_A_SYSTEM_RUNS();
     InitEventNames();
     ASSERT_TRUE(window.Open());
     ASSERT_TRUE(window.cmdStart().Enabled()) << "nothing runs";
