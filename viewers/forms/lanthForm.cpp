@@ -46,6 +46,7 @@ void lanthForm::Form_Load()
     // The strip keeps the form's opening width.
     Picture1.Create(hWnd(), 0, 0, client.right, kBarHeight);
     Picture1.SetHeightInPix(kBarHeight);
+    Picture1.SetVisible(true);
     for (int i = 0; i < 3; ++i) {
         auto& button = ToolBtn[static_cast<size_t>(i)];
         button.Create(Picture1.hWnd(), kButtonLefts[i], 0);
