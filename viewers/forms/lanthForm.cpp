@@ -44,7 +44,7 @@ void lanthForm::Form_Load()
     RECT client{};
     ::GetClientRect(hWnd(), &client);
     // The strip keeps the form's opening width.
-    Picture1.Create(hWnd(), 0, 0, client.right, kBarHeight);
+    Picture1.Create(*this, L"Picture1", 0, 0, client.right, kBarHeight);
     Picture1.SetHeightInPix(kBarHeight);
     Picture1.SetVisible(true);
     for (int i = 0; i < 3; ++i) {
