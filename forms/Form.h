@@ -40,6 +40,16 @@ struct FormStyle {
     int height = CW_USEDEFAULT;
     HWND owner = nullptr;
     bool keepsProgramRunning = true;  // counted among the forms whose end ends the program
+
+    // Sets width and height so that the client area is clientWidth x clientHeight pixels with
+    // this style's frame.
+    void SetClientSize(int clientWidth, int clientHeight)
+    {
+        RECT frame{0, 0, clientWidth, clientHeight};
+        ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+        width = frame.right - frame.left;
+        height = frame.bottom - frame.top;
+    }
 };
 
 class Control;

@@ -46,10 +46,7 @@ bool Dialog::Open(int KeyNumber)
     style.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     style.exStyle = WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME;
     style.owner = owner_.hWnd();
-    RECT r{0, 0, Px(5865), Py(2280)};
-    ::AdjustWindowRectEx(&r, style.style, FALSE, style.exStyle);
-    style.width = r.right - r.left;
-    style.height = r.bottom - r.top;
+    style.SetClientSize(Px(5865), Py(2280));
     RECT o{};
     ::GetWindowRect(owner_.hWnd(), &o);
     style.x = o.left + ((o.right - o.left) - style.width) / 2;

@@ -20,10 +20,7 @@ bool frmSplash::Open()
         style.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
         style.exStyle = WS_EX_TOOLWINDOW;
         // The picture fills the client area: the window is that much larger than 300 x 300.
-        RECT r{0, 0, kSide, kSide};
-        ::AdjustWindowRectEx(&r, style.style, FALSE, style.exStyle);
-        style.width = r.right - r.left;
-        style.height = r.bottom - r.top;
+        style.SetClientSize(kSide, kSide);
         style.x = (::GetSystemMetrics(SM_CXSCREEN) - style.width) / 2;
         style.y = (::GetSystemMetrics(SM_CYSCREEN) - style.height) / 2;
         if (!Load(L"Velmora 2", style))

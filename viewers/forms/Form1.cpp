@@ -19,10 +19,7 @@ Form1::Form1(std::wstring logFolder) : logFolder_(std::move(logFolder)) {}
 bool Form1::Open()
 {
     forms::FormStyle style;
-    RECT frame{0, 0, forms::Form::TwipsToPixelsX(kClientTwipsX), forms::Form::TwipsToPixelsY(kClientTwipsY)};
-    ::AdjustWindowRectEx(&frame, style.style, FALSE, style.exStyle);
-    style.width = frame.right - frame.left;
-    style.height = frame.bottom - frame.top;
+    style.SetClientSize(forms::Form::TwipsToPixelsX(kClientTwipsX), forms::Form::TwipsToPixelsY(kClientTwipsY));
     return Load(L"Velmora2 Errors", style);
 }
 

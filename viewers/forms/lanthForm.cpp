@@ -29,10 +29,7 @@ lanthForm::lanthForm(std::wstring helpDir) : helpDir_(std::move(helpDir)) {}
 bool lanthForm::Open()
 {
     forms::FormStyle style;
-    RECT frame{0, 0, forms::Form::TwipsToPixelsX(kClientTwipsX), forms::Form::TwipsToPixelsY(kClientTwipsY)};
-    ::AdjustWindowRectEx(&frame, style.style, FALSE, style.exStyle);
-    style.width = frame.right - frame.left;
-    style.height = frame.bottom - frame.top;
+    style.SetClientSize(forms::Form::TwipsToPixelsX(kClientTwipsX), forms::Form::TwipsToPixelsY(kClientTwipsY));
     return Load(L"Lanthel - Velmora 2", style);
 }
 
