@@ -176,15 +176,21 @@ COLORREF RichEditMethods::FormatColourGet(int Range) const
     return FormatGet(CFM_COLOR, Range).crTextColor;
 }
 
-void RichEditMethods::FormatColourSet(COLORREF oColour, int Range)
+void RichEditMethods::ColourSet(DWORD mask, DWORD autoEffect, COLORREF CHARFORMAT2W::*field, COLORREF colour,
+                                int Range)
 {
     CHARFORMAT2W format{};
-    format.dwMask = CFM_COLOR;
-    if (oColour == CLR_INVALID)
-        format.dwEffects = CFE_AUTOCOLOR;
+    format.dwMask = mask;
+    if (colour == CLR_INVALID)
+        format.dwEffects = autoEffect;
     else
-        format.crTextColor = StyleButtonDraw::TranslateColor(oColour);
+        format.*field = StyleButtonDraw::TranslateColor(colour);
     FormatSet(format, Range);
+}
+
+void RichEditMethods::FormatColourSet(COLORREF oColour, int Range)
+{
+    ColourSet(CFM_COLOR, CFE_AUTOCOLOR, &CHARFORMAT2W::crTextColor, oColour, Range);
 }
 
 COLORREF RichEditMethods::FormatBgColourGet(int Range) const
@@ -194,13 +200,7 @@ COLORREF RichEditMethods::FormatBgColourGet(int Range) const
 
 void RichEditMethods::FormatBgColourSet(COLORREF oColor, int Range)
 {
-    CHARFORMAT2W format{};
-    format.dwMask = CFM_BACKCOLOR;
-    if (oColor == CLR_INVALID)
-        format.dwEffects = CFE_AUTOBACKCOLOR;
-    else
-        format.crBackColor = StyleButtonDraw::TranslateColor(oColor);
-    FormatSet(format, Range);
+    ColourSet(CFM_BACKCOLOR, CFE_AUTOBACKCOLOR, &CHARFORMAT2W::crBackColor, oColor, Range);
 }
 
 StdFont RichEditMethods::FormatFontGet(int Range) const

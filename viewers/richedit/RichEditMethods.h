@@ -69,6 +69,8 @@ private:
     void FormatSet(CHARFORMAT2W& format, int Range);
     bool EffectGet(DWORD mask, DWORD effect, int Range) const;
     void EffectSet(DWORD mask, DWORD effect, bool on, int Range);
+    // CLR_INVALID stands for the automatic colour (autoEffect); any other colour is translated.
+    void ColourSet(DWORD mask, DWORD autoEffect, COLORREF CHARFORMAT2W::*field, COLORREF colour, int Range);
 
     HWND hWnd_ = nullptr;
 };
