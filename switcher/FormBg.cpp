@@ -1,4 +1,5 @@
 #include "switcher/FormBg.h"
+#include "switcher/Transparent.h"
 
 #include "common/user32.h"
 
@@ -48,8 +49,8 @@ LRESULT FormBg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         Form_Resize();
         break;
     case WM_DISPLAYCHANGE:
-        SetWindowPos(hWnd(), nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        // The form always covers the screen, whatever its size.
+        Transparent::CoverScreen(hWnd());
         break;
     case WM_LBUTTONUP:
         Form_MouseUp(1);

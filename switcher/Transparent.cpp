@@ -41,4 +41,10 @@ void ShapeFormToPictures(HWND Form)
         shape.region.release();
 }
 
+void CoverScreen(HWND Form)
+{
+    SetWindowPos(Form, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 } // namespace Transparent

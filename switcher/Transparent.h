@@ -11,4 +11,8 @@ namespace Transparent {
 // box says so and the program ends.
 void ShapeFormToPictures(HWND Form);
 
+// Moves the form over the whole screen (after the display changed size), keeping its place in
+// the z order and the activation.
+void CoverScreen(HWND Form);
+
 } // namespace Transparent

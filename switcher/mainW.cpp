@@ -311,8 +311,7 @@ LRESULT mainW::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     case WM_DISPLAYCHANGE:
         // The form always covers the screen, whatever its size.
-        SetWindowPos(hWnd(), nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        Transparent::CoverScreen(hWnd());
         break;
     case WM_ENDSESSION:
         // The session really ends now; a cancelled log-off leaves the switcher as it was.
