@@ -98,7 +98,14 @@ def main():
         print(f"{count} references from Pillow in {refs}", flush=True)
         env = dict(os.environ, VELMORA_PNG_REFERENCE="Z:" + refs)
         exe = os.path.join(bin_dir, "imaging_png_conformance_test.exe")
-        return subprocess.call(["wine", exe, "--gtest_color=no"], env=env, stdin=subprocess.DEVNULL)
+        # Output through a file: Wine's desktop process, started by the test, inherits it and
+        # may outlive the test; a pipe would keep CTest waiting for it.
+        with tempfile.TemporaryFile() as out:
+            code = subprocess.call(["wine", exe, "--gtest_color=no"], env=env, stdin=subprocess.DEVNULL,
+                                   stdout=out, stderr=subprocess.STDOUT)
+            out.seek(0)
+            sys.stdout.write(out.read().decode("utf-8", "replace"))
+        return code
 
 
 if __name__ == "__main__":
