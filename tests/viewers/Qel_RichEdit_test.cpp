@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "common/NumberedError.h"
+#include "forms/Control.h"
+#include "forms/DoEvents.h"
+#include "forms/Form.h"
 #include "tests/support/TestSupport.h"
 #include "tests/viewers/ViewerFiles.h"
 #include "viewers/richedit/Qel_RichEdit.h"
@@ -255,6 +258,48 @@ TEST_F(RichEditTest, AKeyPressHandlerCanKeepACharacterOut)
     EXPECT_EQ(AllText(), L"w");
 }
 
+TEST_F(RichEditTest, ProtectedTextChangesOnlyWhenAHandlerAgrees)
+{
+    // Wine's rich edit lets protected text change without asking; the window's question is put
+    // here as a rich edit puts it to its parent.
+    const HWND rich = edit.RichEdithWnd();
+    struct Case {
+        const char* name;
+        int answer;  // -1: no handler; else what the handler sets bDoIt to
+        LRESULT refused;
+    } cases[] = {{"no handler", -1, 1}, {"the handler leaves it", 0, 1}, {"the handler agrees", 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<long, long>> asked;
+        edit.ModifyProtected = nullptr;
+        if (c.answer >= 0)
+            edit.ModifyProtected = [&](bool& doIt, long lMin, long lMax) {
+                EXPECT_FALSE(doIt);
+                asked.emplace_back(lMin, lMax);
+                doIt = c.answer == 1;
+            };
+        ENPROTECTED question{};
+        question.nmhdr.hwndFrom = rich;
+        question.nmhdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(rich));
+        question.nmhdr.code = EN_PROTECTED;
+        question.msg = WM_CHAR;
+        question.wParam = L'x';
+        question.chrg = {7, 8};
+        EXPECT_EQ(SendMessageW(edit.hWnd(), WM_NOTIFY, question.nmhdr.idFrom, reinterpret_cast<LPARAM>(&question)),
+                  c.refused);
+        if (c.answer >= 0)
+            EXPECT_EQ(asked, (std::vector<std::pair<long, long>>{{7, 8}}));
+    }
+    // Another window's notification is no question of this control's text.
+    bool heard = false;
+    edit.ModifyProtected = [&](bool&, long, long) { heard = true; };
+    ENPROTECTED foreign{};
+    foreign.nmhdr.hwndFrom = form;
+    foreign.nmhdr.code = EN_PROTECTED;
+    SendMessageW(edit.hWnd(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&foreign));
+    EXPECT_FALSE(heard);
+}
+
 TEST_F(RichEditTest, AllowShortCutOutsideItsTableIsASubscriptError)
 {
     EXPECT_TRUE(edit.AllowShortCut(13));
@@ -304,6 +349,123 @@ TEST(RichEditOleCallback, TheHelpVariantRefusesObjectsAndHandsOutStorages)
     Qel_RichEdit plain;
     EXPECT_EQ(plain.OleCallback(), nullptr);
     DestroyWindow(form);
+}
+
+// Keys as the keyboard gives them: through the message loop with its filters, to a rich edit
+// on a form beside another control that can take the focus.
+class KeyForm : public forms::Form {
+public:
+    Qel_RichEdit edit;
+    forms::Control next;
+
+protected:
+    void Form_Load() override
+    {
+        edit.Create(hWnd(), 0, 0, 300, 150);
+        edit.Init();
+        next.Create(*this, L"next", 0, 160, 40, 20);
+    }
+};
+
+// Lets the messages of the moment run through the program's filters.
+void Settle()
+{
+    for (int i = 0; i < 6; ++i) {
+        forms::DoEvents();
+        Sleep(5);
+    }
+}
+
+void KeyEvent(WORD vk, bool up)
+{
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &in, sizeof in);
+    Settle();
+}
+
+// One stroke of a key, with Shift held around it when asked.
+struct Stroke {
+    WORD vk;
+    bool shift = false;
+};
+
+void Type(const std::vector<Stroke>& strokes)
+{
+    for (const Stroke& s : strokes) {
+        if (s.shift)
+            KeyEvent(VK_SHIFT, false);
+        KeyEvent(s.vk, false);
+        KeyEvent(s.vk, true);
+        if (s.shift)
+            KeyEvent(VK_SHIFT, true);
+    }
+}
+
+class RichEditKeys : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        forms::FormStyle style;
+        style.SetClientSize(320, 200);
+        ASSERT_TRUE(form.Load(L"keys", style));
+        form.Show(SW_SHOWNORMAL);
+        SetForegroundWindow(form.hWnd());
+        form.edit.KeyEnter = [this] { ++enters; };
+    }
+    void TearDown() override { form.Unload(); }
+
+    // Puts the caret at the end of the text with the focus in the rich edit.
+    void Focus()
+    {
+        SetFocus(form.edit.RichEdithWnd());
+        const long end = form.edit.Methods.CharacterCount();
+        form.edit.Methods.SelectionCharRangeSet(end, end);
+        Settle();
+    }
+    std::wstring Text() const { return form.edit.Methods.TextInRangeGet(0, -1); }
+
+    KeyForm form;
+    int enters = 0;
+};
+
+TEST_F(RichEditKeys, TabEnterAndTheFocus)
+{
+    const Stroke a{'A'}, b{'B'}, tab{VK_TAB}, enter{VK_RETURN};
+    struct Case {
+        const char* name;
+        bool readOnly, trapTab, consumeEnter;
+        std::vector<Stroke> keys;
+        const wchar_t* text;
+        int enters;
+        bool focusMoves;
+    } cases[] = {
+        {"Tab is a character", false, true, false, {a, tab, b}, L"a\tb", 0, false},
+        {"after a shifted letter Tab is still a character", false, true, false, {{'A', true}, tab, b}, L"A\tb", 0, false},
+        {"Shift+Tab moves the focus", false, true, false, {a, {VK_TAB, true}}, L"a", 0, true},
+        {"Tab not trapped moves the focus", false, false, false, {a, tab}, L"a", 0, true},
+        {"Tab in a read-only control moves the focus", true, true, false, {tab}, L"", 0, true},
+        {"Enter after other keys breaks the line", false, true, false, {a, tab, enter, b}, L"a\t\rb", 1, false},
+        {"a consumed Enter breaks nothing", false, true, true, {a, enter, b}, L"ab", 1, false},
+        {"Enter in a read-only control", true, true, false, {enter}, L"", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.edit.Behavior.SetReadOnly(false);
+        form.edit.Methods.SelectAll();
+        form.edit.Methods.InsertText(L"");
+        form.edit.Behavior.SetReadOnly(c.readOnly);
+        form.edit.View.SetTrapTab(c.trapTab);
+        form.edit.Behavior.SetConsumeEnter(c.consumeEnter);
+        enters = 0;
+        Focus();
+        Type(c.keys);
+        EXPECT_EQ(Text(), c.text);
+        EXPECT_EQ(enters, c.enters);
+        EXPECT_EQ(GetFocus(), c.focusMoves ? form.next.hWnd() : form.edit.RichEdithWnd());
+    }
 }
 
 }  // namespace

@@ -17,7 +17,9 @@ namespace {
 constexpr wchar_t kClassName[] = L"Qel_RichEdit";
 
 constexpr UINT kControlMessages[] = {WM_NOTIFY, WM_SETFOCUS, WM_COMMAND};
-constexpr UINT kRichMessages[] = {WM_SETFOCUS, WM_MOUSEACTIVATE, WM_VSCROLL, WM_HSCROLL};
+// WM_GETDLGCODE: our forms ask a hosted window for its dialog codes, as dialogs do (see
+// WindowProc).
+constexpr UINT kRichMessages[] = {WM_SETFOCUS, WM_MOUSEACTIVATE, WM_VSCROLL, WM_HSCROLL, WM_GETDLGCODE};
 
 // WS_CHILD, WS_VISIBLE, WS_CLIPSIBLINGS, WS_CLIPCHILDREN, WS_MAXIMIZE, WS_VSCROLL, WS_HSCROLL,
 // WS_TABSTOP, ES_SAVESEL, ES_AUTOVSCROLL, ES_AUTOHSCROLL
@@ -234,9 +236,10 @@ void Qel_RichEdit::RaiseLoadStatus(long lAmount, long lTotalAmount)
 
 int Qel_RichEdit::MsgResponse(UINT& CurrentMessage)
 {
-    // The control alone answers the mouse activation; everything else reaches the window's
-    // own procedure first.
-    return CurrentMessage == WM_MOUSEACTIVATE ? kResponseConsume : kResponseBefore;
+    // The control alone answers the mouse activation and the dialog codes; everything else
+    // reaches the window's own procedure first.
+    return CurrentMessage == WM_MOUSEACTIVATE || CurrentMessage == WM_GETDLGCODE ? kResponseConsume
+                                                                                  : kResponseBefore;
 }
 
 void Qel_RichEdit::MousePosition(float& X, float& Y) const
@@ -268,6 +271,12 @@ LRESULT Qel_RichEdit::WindowProc(HWND hWnd, UINT iMsg, WPARAM wParam, LPARAM lPa
             return 0;
         return OnNotify(*header, lParam);
     }
+    case WM_GETDLGCODE:
+        // The keys the control keeps (Tab, Enter, the paging keys) it has already taken through
+        // the accelerator hook; a Tab it passes on belongs to the form, which then moves the
+        // focus. The window itself must not hear the question: asked like a dialog's control,
+        // a rich edit drops Enter from then on.
+        return DLGC_WANTCHARS | DLGC_WANTARROWS;
     case WM_COMMAND:
         if (HIWORD(wParam) == EN_CHANGE && Change)
             Change();
@@ -392,7 +401,8 @@ int Qel_RichEdit::TranslateAccel(MSG& lpMsg)
     if (key == VK_TAB) {
         if (Behavior.ReadOnly() || !View.TrapTab())
             return 1;
-        if (::GetAsyncKeyState(VK_SHIFT) != 0)
+        // Shift held now (the high bit), not merely pressed at some time since the last call.
+        if (::GetAsyncKeyState(VK_SHIFT) & 0x8000)
             return 1;  // Shift+Tab moves the focus
         if (lpMsg.message == WM_KEYDOWN)
             SendWindowMessage(richWindow_, WM_CHAR, VK_TAB, lpMsg.lParam);
