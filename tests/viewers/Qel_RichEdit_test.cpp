@@ -450,6 +450,8 @@ TEST_F(RichEditKeys, TabEnterAndTheFocus)
         {"Enter after other keys breaks the line", false, true, false, {a, tab, enter, b}, L"a\t\rb", 1, false},
         {"a consumed Enter breaks nothing", false, true, true, {a, enter, b}, L"ab", 1, false},
         {"Enter in a read-only control", true, true, false, {enter}, L"", 1, false},
+        // Last: a rich edit that took itself for a dialog's control would close its parent.
+        {"Escape leaves the control in place", false, true, false, {a, {VK_ESCAPE}, b}, L"ab", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -465,6 +467,7 @@ TEST_F(RichEditKeys, TabEnterAndTheFocus)
         EXPECT_EQ(Text(), c.text);
         EXPECT_EQ(enters, c.enters);
         EXPECT_EQ(GetFocus(), c.focusMoves ? form.next.hWnd() : form.edit.RichEdithWnd());
+        ASSERT_TRUE(IsWindow(form.edit.hWnd()));
     }
 }
 
