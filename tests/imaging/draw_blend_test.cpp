@@ -1,8 +1,8 @@
 // BlendToDC, the own compositor: the byte arithmetic on a DC and in an image, clipping, and the
 // source block it uses up.
-#include "draw_support.h"
+#include "ImageTestSupport.h"
 
-using namespace drawtest;
+using namespace imagingtest;
 
 namespace {
 

@@ -1,10 +1,10 @@
 // GDI+ loading and saving: PNG and JPEG into byte arrays and files, decoding back, refusals.
-#include "draw_support.h"
+#include "ImageTestSupport.h"
 
 #include <cstring>
 #include <fstream>
 
-using namespace drawtest;
+using namespace imagingtest;
 
 namespace {
 

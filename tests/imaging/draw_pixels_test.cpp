@@ -1,10 +1,10 @@
 // Pixel and region access: fitting a box, single pixels, rectangles in every array layout, the
 // alpha mask, regions and copies into other images.
-#include "draw_support.h"
+#include "ImageTestSupport.h"
 
 #include <cstring>
 
-using namespace drawtest;
+using namespace imagingtest;
 
 namespace {
 

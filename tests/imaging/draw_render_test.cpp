@@ -1,9 +1,9 @@
 // Render: argument rules, the own blend's exact pixels, and agreement of the three engines.
-#include "draw_support.h"
+#include "ImageTestSupport.h"
 
 #include <cmath>
 
-using namespace drawtest;
+using namespace imagingtest;
 
 namespace {
 

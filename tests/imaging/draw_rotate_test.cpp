@@ -1,10 +1,10 @@
 // Rotated rendering: quarter turns land pixel for pixel through the own rotation and GDI+,
 // whole degrees in the own rotation, mirroring before turning, and the untouched corners.
-#include "draw_support.h"
+#include "ImageTestSupport.h"
 
 #include <functional>
 
-using namespace drawtest;
+using namespace imagingtest;
 
 namespace {
 

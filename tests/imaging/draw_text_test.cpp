@@ -1,11 +1,11 @@
 // Text onto the image: the text picture's size, coverage turned into premultiplied alpha, the
 // background, alignment, fonts given as handles or font objects, and drawing onto a picture.
-#include "draw_support.h"
+#include "ImageTestSupport.h"
 
 #include <ocidl.h>
 #include <olectl.h>
 
-using namespace drawtest;
+using namespace imagingtest;
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <olectl.h>
 
 #include "imaging/core/cGDIPlus.h"
-#include "load_support.h"
+#include "ImageTestSupport.h"
 
-using namespace loadtest;
+using namespace imagingtest;
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "imaging/formats/cGIFparser.h"
-#include "load_support.h"
+#include "ImageTestSupport.h"
 
-using namespace loadtest;
+using namespace imagingtest;
 
 namespace {
 

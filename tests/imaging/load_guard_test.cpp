@@ -20,9 +20,9 @@
 #include "imaging/formats/cPNGinflater.h"
 #include "imaging/formats/cPNGparser.h"
 #include "imaging/formats/cTGAparser.h"
-#include "load_support.h"
+#include "ImageTestSupport.h"
 
-using namespace loadtest;
+using namespace imagingtest;
 
 // ---- Guarded allocations --------------------------------------------------------------------
 // While guarding is on, operator new places each block at the end of pages of its own, followed

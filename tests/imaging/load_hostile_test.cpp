@@ -4,9 +4,9 @@
 
 #include <random>
 
-#include "load_support.h"
+#include "ImageTestSupport.h"
 
-using namespace loadtest;
+using namespace imagingtest;
 
 namespace {
 

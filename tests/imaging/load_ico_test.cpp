@@ -5,10 +5,9 @@
 #include <functional>
 
 #include "imaging/formats/cICOparser.h"
-#include "load_support.h"
-#include "png_builder.h"
+#include "ImageTestSupport.h"
 
-using namespace loadtest;
+using namespace imagingtest;
 
 namespace {
 
@@ -255,12 +254,12 @@ TEST(IcoReader, EntryDataOutsideTheFileIsNeverRead)
 
 TEST(IcoReader, PngEntryOf256PixelsGoesToThePngReader)
 {
-    std::vector<pngtest::Bytes> rows(256, pngtest::Bytes(256 * 4, 0));
+    std::vector<imagingtest::Bytes> rows(256, imagingtest::Bytes(256 * 4, 0));
     for (auto& row : rows)
         for (size_t i = 0; i < row.size(); i += 4)
             row[i] = 255, row[i + 3] = 255;  // opaque red
-    pngtest::Png png;
-    png.IHDR(256, 256, 8, 6).IDAT(pngtest::ZlibStored(pngtest::Unfiltered(rows))).IEND();
+    imagingtest::Png png;
+    png.IHDR(256, 256, 8, 6).IDAT(imagingtest::ZlibStored(imagingtest::Unfiltered(rows))).IEND();
     Entry pngEntry{0, 0, 0, png.bytes};
     Bytes bytes = IconFile({Plain(16, 16, 32), pngEntry});
     cICOparser reader;

@@ -8,9 +8,9 @@
 
 #include "imaging/formats/cGIFparser.h"
 #include "imaging/formats/modGIFlzw.h"
-#include "load_support.h"
+#include "ImageTestSupport.h"
 
-using namespace loadtest;
+using namespace imagingtest;
 
 namespace {
 

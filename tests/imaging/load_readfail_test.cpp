@@ -7,9 +7,9 @@
 
 #include "imaging/core/modParsers.h"
 #include "imaging/formats/cPNGparser.h"
-#include "load_support.h"
+#include "ImageTestSupport.h"
 
-using namespace loadtest;
+using namespace imagingtest;
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Resizing, trimming, tiling and drop shadows.
 #include <gtest/gtest.h>
 
-#include "load_support.h"
+#include "ImageTestSupport.h"
 
-using namespace loadtest;
+using namespace imagingtest;
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "imaging/formats/cTGAparser.h"
-#include "load_support.h"
+#include "ImageTestSupport.h"
 
-using namespace loadtest;
+using namespace imagingtest;
 
 namespace {
 

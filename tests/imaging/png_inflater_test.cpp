@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "imaging/formats/cPNGinflater.h"
-#include "png_builder.h"
+#include "ImageTestSupport.h"
 
-using namespace pngtest;
+using namespace imagingtest;
 
 namespace {
 
@@ -35,7 +35,7 @@ struct Result {
     Bytes out;
 };
 
-Result Inflate(const Bytes& in, size_t limit, bool raw = true) {
+Result RunInflater(const Bytes& in, size_t limit, bool raw = true) {
     cPNGinflater inf;
     Bytes out(limit);
     size_t produced = 0;
@@ -130,18 +130,18 @@ TEST(PngInflater, ZlibStreamsOfEveryLevelDecodeToTheSameBytes) {
             Bytes z(size);
             ASSERT_EQ(compress2(z.data(), &size, data.data(), static_cast<unsigned long>(data.size()), level), 0);
             z.resize(size);
-            const Result exact = Inflate(z, data.size(), false);
+            const Result exact = RunInflater(z, data.size(), false);
             ASSERT_TRUE(exact.ok) << exact.status;
             EXPECT_TRUE(exact.out == data);
             if (!data.empty()) {
-                const Result small = Inflate(z, data.size() - 1, false);
+                const Result small = RunInflater(z, data.size() - 1, false);
                 EXPECT_FALSE(small.ok);
                 EXPECT_EQ(small.status, cPNGinflater::OutputOverflow);
             }
             // Cut anywhere before its last data byte, the stream fails; it never reads past its end.
             for (size_t cut : {z.size() - 5, z.size() / 2, size_t{3}}) {
                 if (cut >= z.size() - 4 || cut < 2) continue;
-                EXPECT_FALSE(Inflate(Bytes(z.begin(), z.begin() + cut), data.size(), false).ok) << "cut " << cut;
+                EXPECT_FALSE(RunInflater(Bytes(z.begin(), z.begin() + cut), data.size(), false).ok) << "cut " << cut;
             }
         }
 }
@@ -149,10 +149,10 @@ TEST(PngInflater, ZlibStreamsOfEveryLevelDecodeToTheSameBytes) {
 TEST(PngInflater, ZlibWrapperIsSkippedUnread) {
     // Header bytes naming a preset dictionary, and no Adler-32 at all: the data still decodes.
     Bytes z = {0x78, 0xBB, 0x01, 0x03, 0x00, 0xFC, 0xFF, 'a', 'b', 'c'};
-    const Result r = Inflate(z, 3, false);
+    const Result r = RunInflater(z, 3, false);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.out, Text("abc"));
-    EXPECT_EQ(Inflate(Bytes{0x78}, 3, false).status, cPNGinflater::InputTooShort);
+    EXPECT_EQ(RunInflater(Bytes{0x78}, 3, false).status, cPNGinflater::InputTooShort);
 }
 
 struct BlockCase {
@@ -344,7 +344,7 @@ TEST(PngInflater, HandMadeBlocksDecodeOrFailAsDeflateDefines) {
     };
     for (const BlockCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Result r = Inflate(c.make(), c.limit);
+        const Result r = RunInflater(c.make(), c.limit);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.ok, c.status == cPNGinflater::Ok);
         if (r.ok) {

@@ -9,9 +9,9 @@
 
 #include "imaging/core/cAlphaImage.h"
 #include "imaging/formats/cPNGparser.h"
-#include "png_builder.h"
+#include "ImageTestSupport.h"
 
-using namespace pngtest;
+using namespace imagingtest;
 
 namespace {
 

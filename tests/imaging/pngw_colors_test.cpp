@@ -1,8 +1,8 @@
 // The PNG writer's colour analysis: which colour type an image gets, its palette, key colour and
 // transparency, the background chunk, and the pixels as they come back out of the file.
-#include "pngw_support.h"
+#include "ImageTestSupport.h"
 
-using namespace pngw;
+using namespace imagingtest;
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The PNG writer's row filters: the filter type of every row for each choice, the per-row choice
 // with its tie rule, and rows that undo to exactly the pixels written.
-#include "pngw_support.h"
+#include "ImageTestSupport.h"
 
-using namespace pngw;
+using namespace imagingtest;
 
 namespace {
 

@@ -2,12 +2,12 @@
 // property, each beside the pixels the image held, into the folder named by PNGW_OUT (a temporary
 // folder otherwise). pngw_conformance.py runs this program and checks every file with pngcheck
 // and Pillow; here the saves themselves must succeed.
-#include "pngw_support.h"
+#include "ImageTestSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-using namespace pngw;
+using namespace imagingtest;
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The PNG writer's properties: keyword and text cleaning, custom keyword slots, time, background
 // and filter values, and the tEXt, zTXt and tIME chunks they become.
-#include "pngw_support.h"
+#include "ImageTestSupport.h"
 
-using namespace pngw;
+using namespace imagingtest;
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The PNG writer's save flow and chunk output: the framing bytes, the chunk order, byte-array and
 // file mode, and saves that fail without costing the file that was there.
-#include "pngw_support.h"
+#include "ImageTestSupport.h"
 
 #include "imaging/formats/cPNGparser.h"
 
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-using namespace pngw;
+using namespace imagingtest;
 
 namespace {
 
@@ -198,7 +198,7 @@ TEST_F(PngSave, WithoutZlibFailsAndKeepsTheOldFile)
     image.SetZlibAllowed(false);
     std::vector<uint8_t> out = {7};
     EXPECT_FALSE(writer.SaveAsPNG(image, name, out));
-    EXPECT_EQ(ReadFile(name), Bytes("old"));
+    EXPECT_EQ(ReadFile(name), TextBytes("old"));
     EXPECT_EQ(Listing(folder), std::vector<std::wstring>{L"old.png"});
     EXPECT_FALSE(writer.SaveAsPNG(image, L"", out));
     EXPECT_EQ(out, std::vector<uint8_t>{7}) << "refused before any output";
@@ -225,7 +225,7 @@ TEST_F(PngSave, FailedSavesKeepTheOldFileAndLeaveNoPartialFile)
     SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY);
     std::vector<uint8_t> out;
     EXPECT_FALSE(writer.SaveAsPNG(image, locked, out));
-    EXPECT_EQ(ReadFile(locked), Bytes("old"));
+    EXPECT_EQ(ReadFile(locked), TextBytes("old"));
 
     // A file held open by someone who allows no deletion cannot be replaced either; the new
     // picture was complete by then and goes away.
@@ -235,7 +235,7 @@ TEST_F(PngSave, FailedSavesKeepTheOldFileAndLeaveNoPartialFile)
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(writer.SaveAsPNG(image, held, out));
     CloseHandle(h);
-    EXPECT_EQ(ReadFile(held), Bytes("old"));
+    EXPECT_EQ(ReadFile(held), TextBytes("old"));
 
     std::vector<std::wstring> names = Listing(folder);
     std::sort(names.begin(), names.end());

@@ -7,9 +7,9 @@
 
 #include "imaging/core/cAlphaImage.h"
 #include "imaging/formats/cGIFparser.h"
-#include "save_support.h"
+#include "ImageTestSupport.h"
 
-using namespace savetest;
+using namespace imagingtest;
 
 namespace {
 
@@ -112,7 +112,7 @@ TEST(GifWriter, FewOpaqueColoursAreWrittenExactlySorted)
         Decode(gif, decoded);
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
-                ASSERT_EQ(At(decoded, x, y), At(image, x, y)) << x << "," << y;
+                ASSERT_EQ(StoredPixel(decoded, x, y), StoredPixel(image, x, y)) << x << "," << y;
     }
 }
 
@@ -141,20 +141,20 @@ TEST(GifWriter, TransparencyTakesTheLastEntryAndTheThreshold)
 
     cAlphaImage decoded;
     Decode(gif, decoded);
-    EXPECT_EQ(At(decoded, 0, 0).a, 0);
-    EXPECT_EQ(At(decoded, 1, 0).a, 0);
-    EXPECT_EQ(Rgb(At(decoded, 2, 0)), 0x7F3FC7u);
-    EXPECT_EQ(At(decoded, 2, 0).a, 255);
-    EXPECT_EQ(Rgb(At(decoded, 3, 0)), 0xC86432u);
-    EXPECT_EQ(Rgb(At(decoded, 0, 1)), 0x0A141Eu);
+    EXPECT_EQ(StoredPixel(decoded, 0, 0).a, 0);
+    EXPECT_EQ(StoredPixel(decoded, 1, 0).a, 0);
+    EXPECT_EQ(Rgb(StoredPixel(decoded, 2, 0)), 0x7F3FC7u);
+    EXPECT_EQ(StoredPixel(decoded, 2, 0).a, 255);
+    EXPECT_EQ(Rgb(StoredPixel(decoded, 3, 0)), 0xC86432u);
+    EXPECT_EQ(Rgb(StoredPixel(decoded, 0, 1)), 0x0A141Eu);
 
     // With a tolerance of 0 only alpha 0 is transparent.
     adaptive = false;
     std::vector<uint8_t> lenient = Save(image, adaptive, 0);
     cAlphaImage decodedLenient;
     Decode(lenient, decodedLenient);
-    EXPECT_EQ(At(decodedLenient, 1, 0).a, 255);
-    EXPECT_EQ(Rgb(At(decodedLenient, 1, 0)), 0x7F7F7Fu);
+    EXPECT_EQ(StoredPixel(decodedLenient, 1, 0).a, 255);
+    EXPECT_EQ(Rgb(StoredPixel(decodedLenient, 1, 0)), 0x7F7F7Fu);
 }
 
 TEST(GifWriter, AllAlphaZeroIsOneTransparentColour)
@@ -171,7 +171,7 @@ TEST(GifWriter, AllAlphaZeroIsOneTransparentColour)
     Decode(gif, decoded);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x)
-            EXPECT_EQ(At(decoded, x, y).a, 0);
+            EXPECT_EQ(StoredPixel(decoded, x, y).a, 0);
 }
 
 TEST(GifWriter, ManyColoursWithoutAdaptivePaletteUseTheFixedOne)
@@ -205,7 +205,7 @@ TEST(GifWriter, ManyColoursWithoutAdaptivePaletteUseTheFixedOne)
         const std::set<uint32_t> palette(g.table.begin(), g.table.end());
         for (int y = 0; y < 40; ++y)
             for (int x = transparent ? 1 : 0; x < 40; ++x) {
-                const Pixel s = At(image, x, y), d = At(decoded, x, y);
+                const Pixel s = StoredPixel(image, x, y), d = StoredPixel(decoded, x, y);
                 ASSERT_TRUE(palette.count(Rgb(d)));
                 ASSERT_LE(std::abs(s.r - d.r) + std::abs(s.g - d.g) + std::abs(s.b - d.b), 3 * 26) << x << "," << y;
             }
@@ -236,13 +236,13 @@ TEST(GifWriter, AdaptivePaletteAveragesTheColours)
         long error = 0;
         for (int y = transparent ? 1 : 0; y < 48; ++y)
             for (int x = 0; x < 64; ++x) {
-                const Pixel s = At(image, x, y), d = At(decoded, x, y);
+                const Pixel s = StoredPixel(image, x, y), d = StoredPixel(decoded, x, y);
                 ASSERT_TRUE(palette.count(Rgb(d)));
                 error += std::abs(s.r - d.r) + std::abs(s.g - d.g) + std::abs(s.b - d.b);
             }
         EXPECT_LT(error / (64 * 48), 48);
         if (transparent) {
-            EXPECT_EQ(At(decoded, 5, 0).a, 0);
+            EXPECT_EQ(StoredPixel(decoded, 5, 0).a, 0);
         }
     }
 }
@@ -266,8 +266,8 @@ TEST(GifWriter, ColoursSharingAnAdaptiveLeafBecomeTheirWeightedAverage)
     Decode(gif, decoded);
     for (int y = 0; y < 17; ++y)
         for (int x = 0; x < 16; ++x) {
-            const Pixel expected = y == 16 && x < 3 ? Pixel{2, 2, 2, 255} : At(image, x, y);
-            ASSERT_EQ(At(decoded, x, y), expected) << x << "," << y;
+            const Pixel expected = y == 16 && x < 3 ? Pixel{2, 2, 2, 255} : StoredPixel(image, x, y);
+            ASSERT_EQ(StoredPixel(decoded, x, y), expected) << x << "," << y;
         }
 }
 
@@ -291,7 +291,7 @@ TEST(GifWriter, LongDataClearsTheTableAndFillsFullSubBlocks)
     Decode(gif, decoded);
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 150; ++x)
-            ASSERT_EQ(At(decoded, x, y), At(image, x, y)) << x << "," << y;
+            ASSERT_EQ(StoredPixel(decoded, x, y), StoredPixel(image, x, y)) << x << "," << y;
 }
 
 TEST(GifWriter, FailuresLeaveFilesAsTheyWere)

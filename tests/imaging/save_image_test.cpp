@@ -6,9 +6,9 @@
 
 #include "imaging/core/ImagePrompt.h"
 #include "imaging/core/cAlphaImage.h"
-#include "save_support.h"
+#include "ImageTestSupport.h"
 
-using namespace savetest;
+using namespace imagingtest;
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "imaging/core/cAlphaImage.h"
 #include "imaging/formats/cJPGWriter.h"
-#include "save_support.h"
+#include "ImageTestSupport.h"
 
-using namespace savetest;
+using namespace imagingtest;
 
 namespace {
 
@@ -255,7 +255,7 @@ TEST(JpegWriter, DecodesToThePixelsOverTheFillColour)
     ASSERT_EQ(decoded.Width(), 32);
     ASSERT_EQ(decoded.Height(), 16);
     auto within = [](int a, int b) { return a - b <= 3 && b - a <= 3; };
-    const Pixel left = At(decoded, 4, 8), right = At(decoded, 27, 8);
+    const Pixel left = StoredPixel(decoded, 4, 8), right = StoredPixel(decoded, 27, 8);
     EXPECT_TRUE(within(left.r, 0) && within(left.g, 0) && within(left.b, 200))
         << int(left.r) << " " << int(left.g) << " " << int(left.b);
     EXPECT_TRUE(within(right.r, 227) && within(right.g, 127) && within(right.b, 127))

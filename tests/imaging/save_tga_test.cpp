@@ -6,9 +6,9 @@
 
 #include "imaging/core/cAlphaImage.h"
 #include "imaging/formats/cTGAparser.h"
-#include "save_support.h"
+#include "ImageTestSupport.h"
 
-using namespace savetest;
+using namespace imagingtest;
 
 namespace {
 
@@ -116,7 +116,7 @@ TEST(TgaWriter, ChoosesTheKindAndReadsBackToThePixelsHeld)
             ASSERT_EQ(decoded.Height(), 18);
             for (int y = 0; y < 18; ++y)
                 for (int x = 0; x < 64; ++x) {
-                    const Pixel s = At(image, x, y), d = At(decoded, x, y);
+                    const Pixel s = StoredPixel(image, x, y), d = StoredPixel(decoded, x, y);
                     if (c.kind == Kind::PartialAlpha && !c.premultiplied) {
                         // Divided back and multiplied again: within one step of the alpha.
                         ASSERT_EQ(d.a, s.a);
