@@ -12,11 +12,12 @@
 #include "bench/RelayHop.h"
 #include "common/EventNames.h"
 #include "common/Handles.h"
+#include "common/WindowMark.h"
 #include "switcher/modResize.h"
 #include "tests/support/DebugListener.h"
+#include "tests/support/TestSupport.h"
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,9 @@
 #include <vector>
 
 namespace {
+
+using testsupport::BinFolder;
+using testsupport::ChildrenOf;
 
 double g_TicksPerMs = 1.0;
 
@@ -49,13 +53,6 @@ double Median(std::vector<double> v)
         return 0.0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-std::wstring BinFolder()
-{
-    wchar_t path[MAX_PATH];
-    std::wstring exe(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
-    return exe.substr(0, exe.find_last_of(L"\\/"));
 }
 
 // The bare steps, done here the plainest way on the same screen and sizes.
@@ -130,53 +127,15 @@ private:
     std::vector<std::uint8_t> block_, thumb_;
 };
 
-HWND FindManager()
-{
-    HWND found = nullptr;
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-            if (GetPropA(w, "Velmora2_APP5") == reinterpret_cast<HANDLE>(1)) {
-                *reinterpret_cast<HWND*>(p) = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 bool SwitcherReady(int n)
 {
     const std::wstring name = n == 1 ? L"Default" : L"desk" + std::to_wstring(n);
     HDESK desk = OpenDesktopW(name.c_str(), 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE);
     if (!desk)
         return false;
-    struct Search {
-        std::string mark;
-        bool found = false;
-    } search{"Velmora2_APP" + std::to_string(n)};
-    EnumDesktopWindows(
-        desk,
-        [](HWND w, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            s->found = GetPropA(w, s->mark.c_str()) != nullptr;
-            return !s->found;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    const bool found = FindMarkedWindow(n, 0, desk) != nullptr;
     CloseDesktop(desk);
-    return search.found;
-}
-
-std::vector<DWORD> ChildrenOf(DWORD parent)
-{
-    std::vector<DWORD> ids;
-    UniqueHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL ok = Process32FirstW(snap.get(), &entry); ok; ok = Process32NextW(snap.get(), &entry))
-        if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent)
-            ids.push_back(entry.th32ProcessID);
-    return ids;
+    return found;
 }
 
 // One switch as the switcher reported it, in milliseconds after the hot key was posted.
@@ -245,7 +204,7 @@ int main()
 
     HWND managerWindow = nullptr;
     for (int waited = 0; waited < 300 && !managerWindow; ++waited) {
-        managerWindow = FindManager();
+        managerWindow = FindMarkedWindow(kManagerOwner);
         if (!(managerWindow && SwitcherReady(1) && SwitcherReady(2) && SwitcherReady(3) && SwitcherReady(4)))
             managerWindow = nullptr, Sleep(100);
     }
@@ -281,8 +240,8 @@ int main()
         std::printf("switcher_road_bench: the system did not come up\n");
     }
 
-    for (int i : {54, 10, 22, 34, 46}) {
-        UniqueHandle e(OpenEventA(EVENT_MODIFY_STATE, FALSE, GetEventName(i).c_str()));
+    for (int owner : {kManagerOwner, 1, 2, 3, 4}) {
+        UniqueHandle e(OpenEventA(EVENT_MODIFY_STATE, FALSE, GetEventName(ShutdownEventIndex(owner)).c_str()));
         if (e)
             SetEvent(e.get());
     }

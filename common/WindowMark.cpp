@@ -35,12 +35,15 @@ void SetWindowMark(HWND window, int n)
     SetPropA(window, WindowMark(n).c_str(), reinterpret_cast<HANDLE>(1));
 }
 
-HWND FindMarkedWindow(int n, DWORD processId)
+HWND FindMarkedWindow(int n, DWORD processId, HDESK desktop)
 {
     const std::string mark = WindowMark(n);
     FindState state{mark.c_str(), processId, nullptr};
     // EnumWindows walks the calling thread's desktop only, so each program finds the window
     // of its own desktop.
-    EnumWindows(FindMarked, reinterpret_cast<LPARAM>(&state));
+    if (desktop)
+        EnumDesktopWindows(desktop, FindMarked, reinterpret_cast<LPARAM>(&state));
+    else
+        EnumWindows(FindMarked, reinterpret_cast<LPARAM>(&state));
     return state.found;
 }

@@ -12,6 +12,6 @@ std::string WindowMark(int n);
 // Marks the window as program n's.
 void SetWindowMark(HWND window, int n);
 
-// The top-level window of the calling thread's desktop that bears program n's mark, or 0.
-// With a process id, only a window of that process counts.
-HWND FindMarkedWindow(int n, DWORD processId = 0);
+// The top-level window that bears program n's mark, or 0: on the calling thread's desktop, or
+// on the one given. With a process id, only a window of that process counts.
+HWND FindMarkedWindow(int n, DWORD processId = 0, HDESK desktop = nullptr);

@@ -6,7 +6,7 @@
 
 #include "common/AppIcon.h"
 #include "common/user32.h"
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "common/AnsiText.h"
 #include "common/ErrLog.h"
 #include "common/WinAPIError.h"
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -111,13 +111,14 @@ TEST(WriteErrLog, SeveralProcessesAppendingAtOnceLoseNoEntry)
     const std::string tag = Unique("burst");
     std::vector<UniqueHandle> writers;
     for (int w = 0; w < kWriters; ++w) {
-        writers.push_back(testsupport::StartHelper(L"log " + AnsiToWide(tag) + L"/" + std::to_wstring(w) + L" " +
-                                                   std::to_wstring(kEntries)));
+        const std::wstring arguments =
+            L"log " + AnsiToWide(tag) + L"/" + std::to_wstring(w) + L" " + std::to_wstring(kEntries);
+        writers.push_back(testsupport::StartBeside(L"common_helper.exe", arguments).handle);
         ASSERT_TRUE(writers.back()) << "writer " << w << " did not start";
     }
     for (auto& w : writers) {
         if (WaitForSingleObject(w.get(), 120000) != WAIT_OBJECT_0)
-            testsupport::EndHelper(w);
+            testsupport::EndProcess(w);
         DWORD code = 1;
         GetExitCodeProcess(w.get(), &code);
         EXPECT_EQ(code, 0u);

@@ -6,7 +6,7 @@
 
 #include "common/MSubclass.h"
 #include "common/NumberedError.h"
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -282,7 +282,8 @@ TEST(HookErrors, WindowOfAnotherProcessIsRefusedAndLeftAlone)
     const std::wstring title = L"common hook foreign " + std::to_wstring(GetCurrentProcessId());
     const std::wstring quitName = L"common_hook_quit_" + std::to_wstring(GetCurrentProcessId());
     UniqueHandle quit(CreateEventW(nullptr, TRUE, FALSE, quitName.c_str()));
-    UniqueHandle helper = testsupport::StartHelper(L"window \"" + title + L"\" " + quitName);
+    UniqueHandle helper =
+        testsupport::StartBeside(L"common_helper.exe", L"window \"" + title + L"\" " + quitName).handle;
     ASSERT_TRUE(helper);
     HWND foreign = nullptr;
     testsupport::PumpUntil([&] { return (foreign = FindWindowW(L"Static", title.c_str())) != nullptr; },
@@ -295,7 +296,7 @@ TEST(HookErrors, WindowOfAnotherProcessIsRefusedAndLeftAlone)
     }
     SetEvent(quit.get());
     if (WaitForSingleObject(helper.get(), 10000) != WAIT_OBJECT_0)
-        testsupport::EndHelper(helper);
+        testsupport::EndProcess(helper);
     ASSERT_NE(foreign, nullptr) << "helper window never appeared";
 }
 

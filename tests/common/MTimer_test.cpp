@@ -5,7 +5,7 @@
 
 #include "common/MTimer.h"
 #include "common/NumberedError.h"
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 using namespace std::chrono_literals;
 using testsupport::PumpFor;

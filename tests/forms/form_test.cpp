@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/core/ImagePrompt.h"
+#include "tests/support/TestSupport.h"
 
 #include <vector>
 
@@ -72,11 +73,7 @@ bool QuitPosted()
 TEST(App, NamesTheRunningProgram)
 {
     EXPECT_EQ(forms::App::EXEName(), L"forms_form_test");
-    wchar_t file[MAX_PATH];
-    GetModuleFileNameW(nullptr, file, MAX_PATH);
-    std::wstring expected(file);
-    expected.resize(expected.find_last_of(L"\\/"));
-    EXPECT_EQ(forms::App::Path(), expected);
+    EXPECT_EQ(forms::App::Path(), testsupport::BinFolder());
     EXPECT_EQ(forms::App::hInstance(), GetModuleHandleW(nullptr));
 }
 

@@ -6,16 +6,9 @@
 
 #include <string>
 
-namespace {
+#include "tests/support/TestSupport.h"
 
-std::wstring BinFolder()
-{
-    wchar_t file[MAX_PATH];
-    GetModuleFileNameW(nullptr, file, MAX_PATH);
-    std::wstring folder(file);
-    folder.resize(folder.find_last_of(L"\\/"));
-    return folder;
-}
+namespace {
 
 struct FindByProcess {
     DWORD pid;
@@ -38,31 +31,27 @@ class ProgramStartsAndEnds : public testing::TestWithParam<const wchar_t*> {};
 
 TEST_P(ProgramStartsAndEnds, ClosingItsWindowEndsIt)
 {
-    std::wstring path = BinFolder() + L"\\" + GetParam();
+    const std::wstring path = testsupport::BinFolder() + L"\\" + GetParam();
     ASSERT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << "missing program";
-    std::wstring commandLine = L"\"" + path + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                               nullptr, nullptr, &si, &pi));
-    CloseHandle(pi.hThread);
+    const testsupport::Process program = testsupport::StartProcess(path);
+    ASSERT_TRUE(program.handle);
 
-    FindByProcess find{pi.dwProcessId, nullptr};
-    for (int i = 0; i < 200 && !find.found; ++i) {
-        Sleep(50);
-        EnumWindows(FindTopWindow, reinterpret_cast<LPARAM>(&find));
-    }
+    FindByProcess find{program.id, nullptr};
+    testsupport::PumpUntil(
+        [&] {
+            EnumWindows(FindTopWindow, reinterpret_cast<LPARAM>(&find));
+            return find.found != nullptr;
+        },
+        10000);
     EXPECT_NE(find.found, nullptr) << "no visible window";
     if (find.found) PostMessageW(find.found, WM_CLOSE, 0, 0);
 
-    DWORD waited = WaitForSingleObject(pi.hProcess, 10000);
-    if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);  // never leave it behind
+    const DWORD waited = WaitForSingleObject(program.handle.get(), 10000);
+    testsupport::EndProcess(program.handle);  // never leave it behind
     EXPECT_EQ(waited, WAIT_OBJECT_0);
     DWORD code = 99;
-    GetExitCodeProcess(pi.hProcess, &code);
+    GetExitCodeProcess(program.handle.get(), &code);
     EXPECT_EQ(code, 0u);
-    CloseHandle(pi.hProcess);
 }
 
 INSTANTIATE_TEST_SUITE_P(Skeletons, ProgramStartsAndEnds,

@@ -1,9 +1,8 @@
-// Helpers shared by the manager's and the relay's tests: starting and ending processes by
-// id, pumping messages while waiting, a window that records WM_COPYDATA, scratch folders.
+// Helpers shared by the manager's and the relay's tests: the 54 events, a window that records
+// WM_COPYDATA, reading files and holding hot keys.
 #pragma once
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,37 +14,16 @@
 #include "common/EventNames.h"
 #include "common/Handles.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/TestSupport.h"
 
 namespace mtest {
 
 using testsupport::BinFolder;
+using testsupport::ChildrenOf;
+using testsupport::EndById;
+using testsupport::Process;
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
-
-struct Process {
-    UniqueHandle handle;
-    DWORD id = 0;
-};
-
-// Starts a program with exactly the given command line.
-inline Process Start(const std::wstring& path, const std::wstring& commandLine, const wchar_t* desktop = nullptr)
-{
-    STARTUPINFOW info{};
-    info.cb = sizeof(info);
-    std::wstring desk = desktop ? desktop : L"";
-    if (desktop)
-        info.lpDesktop = desk.data();
-    std::wstring line = commandLine;
-    PROCESS_INFORMATION started{};
-    Process p;
-    if (CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &info, &started)) {
-        UniqueHandle thread(started.hThread);
-        p.handle.reset(started.hProcess);
-        p.id = started.dwProcessId;
-    }
-    return p;
-}
+using testsupport::StartProcess;
 
 inline bool Ended(const Process& p, DWORD timeoutMs)
 {
@@ -58,18 +36,6 @@ inline DWORD ExitCode(const Process& p)
     GetExitCodeProcess(p.handle.get(), &code);
     return code;
 }
-
-// Ends a process by its id, and waits for it.
-inline void EndById(DWORD id)
-{
-    UniqueHandle h(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
-    if (h) {
-        TerminateProcess(h.get(), 99);
-        WaitForSingleObject(h.get(), 5000);
-    }
-}
-
-using testsupport::ChildrenOf;
 
 inline bool ProcessAlive(DWORD id)
 {

@@ -12,6 +12,7 @@
 #include "common/AnsiText.h"
 #include "common/ErrLog.h"
 #include "common/WinAPIError.h"
+#include "common/WindowMark.h"
 
 using namespace mtest;
 
@@ -113,7 +114,7 @@ protected:
     // Starts the manager and waits until it has started the programs of all four desktops.
     void StartManager(bool expectFullStart = true)
     {
-        manager_ = Start(folder_ + L"\\Velmora2.exe", L"\"" + folder_ + L"\\Velmora2.exe\"");
+        manager_ = StartProcess(folder_ + L"\\Velmora2.exe", L"\"" + folder_ + L"\\Velmora2.exe\"");
         ASSERT_TRUE(manager_.handle);
         if (!expectFullStart)
             return;
@@ -121,26 +122,7 @@ protected:
             << "the manager did not bring up its desktops";
     }
 
-    HWND ManagerWindow() const
-    {
-        struct Find {
-            DWORD pid;
-            HWND found;
-        } find{manager_.id, nullptr};
-        EnumWindows(
-            [](HWND w, LPARAM p) -> BOOL {
-                auto* f = reinterpret_cast<Find*>(p);
-                DWORD pid = 0;
-                GetWindowThreadProcessId(w, &pid);
-                if (pid == f->pid && GetPropA(w, "Velmora2_APP5")) {
-                    f->found = w;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&find));
-        return find.found;
-    }
+    HWND ManagerWindow() const { return FindMarkedWindow(kManagerOwner, manager_.id); }
 
     std::vector<std::string> SwitcherLog(int n) const
     {

@@ -20,7 +20,7 @@ std::wstring OrskelPath()
 
 Process StartRelay(int n)
 {
-    return Start(OrskelPath(), L" " + std::to_wstring(n));
+    return StartProcess(OrskelPath(), L" " + std::to_wstring(n));
 }
 
 std::vector<std::string> BlockNames(int n)
@@ -69,7 +69,7 @@ TEST(RelayInstance, CommandLineNamesTheInstance)
 
 TEST(RelayInstance, BadCommandLineOrMissingEventsEndAtOnce)
 {
-    Process bad = Start(OrskelPath(), L" 9");
+    Process bad = StartProcess(OrskelPath(), L" 9");
     ASSERT_TRUE(Ended(bad, 10000));
     EXPECT_EQ(ExitCode(bad), 1u);
 

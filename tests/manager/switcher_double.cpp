@@ -13,6 +13,7 @@
 
 #include "common/EventNames.h"
 #include "common/Handles.h"
+#include "common/WindowMark.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
                                   nullptr, nullptr, instance, nullptr);
     if (!window)
         return 2;
-    SetPropA(window, ("Velmora2_APP" + std::to_string(n)).c_str(), reinterpret_cast<HANDLE>(1));
+    SetWindowMark(window, n);
 
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -5,12 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <tlhelp32.h>
-
 #include <vector>
 
 #include "common/EventNames.h"
 #include "common/Handles.h"
+#include "common/WindowMark.h"
 #include "controls/frmFakeToolTip.h"
 #include "forms/MsgBox.h"
 #include "settings/mainWin.h"
@@ -34,7 +33,7 @@ void Descendants(DWORD parent, std::vector<DWORD>& out)
 struct EndLeftovers {
     ~EndLeftovers()
     {
-        const HWND manager = testsupport::FindManager();
+        const HWND manager = FindMarkedWindow(kManagerOwner);
         if (!manager)
             return;
         DWORD managerId = 0;
@@ -84,7 +83,7 @@ TEST(SettingsWithTheSystem, StartAndShutdownTheWholeSystem)
     // Found by its window's mark: process ids are reused, so a parent id alone can mislead.
     ASSERT_TRUE(testsupport::PumpUntil(
         [&] {
-            const HWND manager = testsupport::FindManager();
+            const HWND manager = FindMarkedWindow(kManagerOwner);
             if (!manager)
                 return false;
             GetWindowThreadProcessId(manager, &managerId);

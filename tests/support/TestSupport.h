@@ -1,52 +1,133 @@
-// Small helpers that test programs of every area share: where the programs are, and waiting
-// for a condition while the thread's messages keep running.
+// Helpers that the test programs of every area share: where the programs are, running the
+// thread's messages while waiting, a plain window, and starting and ending other processes by
+// their handle or id (never by name).
 #pragma once
 
 #include <windows.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/Handles.h"
+#include "common/StartProgram.h"
 
 namespace testsupport {
 
-// The folder of the running test program, where every program of the build lies too.
+// The folder of the running test program, where every program of the build lies too; no
+// trailing backslash.
 inline std::wstring BinFolder()
 {
-    wchar_t path[MAX_PATH];
+    wchar_t path[MAX_PATH] = {};
     const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::wstring folder(path, n);
     folder.resize(folder.find_last_of(L"\\/"));
     return folder;
 }
 
-// Runs the thread's messages until the condition holds or the time is up.
-inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
+// Runs the messages that are waiting now.
+inline void Pump()
 {
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// Runs the thread's messages until the condition holds or the time is up; true when it held.
+inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+        Pump();
         if (done())
             return true;
-        const ULONGLONG now = GetTickCount64();
-        if (now >= end)
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
             return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(end - now, 10)),
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<long long>(left.count(), 10)),
                                   QS_ALLINPUT);
     }
 }
 
+inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    return PumpUntil(done, std::chrono::milliseconds(timeoutMs));
+}
+
+inline void PumpFor(std::chrono::milliseconds time)
+{
+    PumpUntil([] { return false; }, time);
+}
+
 inline void PumpFor(DWORD ms)
 {
-    PumpUntil([] { return false; }, ms);
+    PumpFor(std::chrono::milliseconds(ms));
+}
+
+// A plain top-level (or owned) window of a class with the given procedure; the class is
+// registered on first use of its name.
+inline HWND MakeTestWindow(const wchar_t* className, WNDPROC proc, HWND owner = nullptr)
+{
+    WNDCLASSW wc{};
+    if (!GetClassInfoW(GetModuleHandleW(nullptr), className, &wc)) {
+        wc = WNDCLASSW{};
+        wc.lpfnWndProc = proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = className;
+        RegisterClassW(&wc);
+    }
+    return CreateWindowExW(0, className, L"test", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, owner, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
+struct Process {
+    UniqueHandle handle;
+    DWORD id = 0;
+};
+
+// Starts a program with exactly the given command line (empty: its quoted path), on our
+// desktop or the one named.
+inline Process StartProcess(const std::wstring& path, const std::wstring& commandLine = {},
+                            const wchar_t* desktop = nullptr)
+{
+    ProgramStart how;
+    how.commandLine = commandLine;
+    if (desktop)
+        how.desktop = desktop;
+    Process p;
+    p.handle = StartProgram(path, how, &p.id);
+    return p;
+}
+
+// Starts a program of the build folder with the given arguments.
+inline Process StartBeside(const std::wstring& exeName, const std::wstring& arguments)
+{
+    const std::wstring path = BinFolder() + L"\\" + exeName;
+    return StartProcess(path, L"\"" + path + L"\" " + arguments);
+}
+
+// Ends a process that is still running, by its handle, and waits for it.
+inline void EndProcess(const UniqueHandle& process)
+{
+    if (process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process.get(), 99);
+        WaitForSingleObject(process.get(), 10000);
+    }
+}
+
+// Ends a process by its id, and waits for it.
+inline void EndById(DWORD id)
+{
+    UniqueHandle h(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+    if (h) {
+        TerminateProcess(h.get(), 99);
+        WaitForSingleObject(h.get(), 5000);
+    }
 }
 
 // Ids of the running processes whose parent is the given process.
@@ -65,21 +146,6 @@ inline std::vector<DWORD> ChildrenOf(DWORD parent)
             ids.push_back(entry.th32ProcessID);
     }
     return ids;
-}
-
-// The manager's window: the one that bears the mark "Velmora2_APP5".
-inline HWND FindManager()
-{
-    HWND found = nullptr;
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-            if (GetPropA(w, "Velmora2_APP5") != reinterpret_cast<HANDLE>(1))
-                return TRUE;
-            *reinterpret_cast<HWND*>(p) = w;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
 }
 
 }  // namespace testsupport

@@ -9,6 +9,7 @@
 #include "common/EventNames.h"
 #include "common/Handles.h"
 #include "switcher/modResize.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -32,14 +33,7 @@ inline void PutTextOnly(const char* text)
     ASSERT_TRUE(PutOnClipboard(nullptr, text));
 }
 
-inline void Pump()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+using testsupport::Pump;
 
 // A bottom-up 24-bit block of w x h: the bottom three rows in one colour (the frame's
 // anti-aliased line covers the outermost and tints the next), the rest in another.

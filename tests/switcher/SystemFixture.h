@@ -7,14 +7,13 @@
 #include "common/ErrLog.h"
 #include "common/EventNames.h"
 #include "common/Handles.h"
+#include "common/WindowMark.h"
 #include "switcher/modResize.h"
 
 #include "ClipboardSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +27,7 @@ namespace systemtest {
 using namespace cliptest;
 
 using testsupport::BinFolder;
+using testsupport::ChildrenOf;
 using testsupport::PumpUntil;
 
 inline std::wstring DesktopName(int n)
@@ -44,32 +44,17 @@ struct FoundWindow {
 // The window of desktop n that bears the switcher's property mark.
 inline FoundWindow FindSwitcher(int n)
 {
-    struct Search {
-        std::string mark;
-        FoundWindow found;
-    } search{"Velmora2_APP" + std::to_string(n), {}};
     HDESK desk = OpenDesktopW(DesktopName(n).c_str(), 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE);
     if (!desk)
         return {};
-    EnumDesktopWindows(
-        desk,
-        [](HWND w, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            if (GetPropA(w, s->mark.c_str()) != reinterpret_cast<HANDLE>(1))
-                return TRUE;
-            wchar_t caption[64] = {};
-            GetWindowTextW(w, caption, 64);
-            s->found = FoundWindow{w, caption, true};
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    const HWND window = FindMarkedWindow(n, 0, desk);
     CloseDesktop(desk);
-    return search.found;
+    if (!window)
+        return {};
+    wchar_t caption[64] = {};
+    GetWindowTextW(window, caption, 64);
+    return FoundWindow{window, caption, true};
 }
-
-using testsupport::FindManager;
-
-using testsupport::ChildrenOf;
 
 inline void PutText(const char* text)
 {
@@ -145,7 +130,7 @@ protected:
         managerId = pi.dwProcessId;
         ASSERT_TRUE(PumpUntil(
             [&] {
-                if (!FindManager())
+                if (!FindMarkedWindow(kManagerOwner))
                     return false;
                 for (int n = 1; n <= 4; ++n)
                     if (!FindSwitcher(n).marked)
@@ -154,7 +139,7 @@ protected:
             },
             30000))
             << "the manager and its four switchers did not come up";
-        managerWindow = FindManager();
+        managerWindow = FindMarkedWindow(kManagerOwner);
         for (DWORD id : ChildrenOf(managerId)) {
             if (HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id))
                 started.emplace_back(h);
@@ -189,8 +174,8 @@ protected:
     // every process of the system has ended.
     bool Shutdown()
     {
-        for (int i : {54, 10, 22, 34, 46}) {
-            UniqueHandle e(OpenEventA(EVENT_MODIFY_STATE, FALSE, GetEventName(i).c_str()));
+        for (int owner : {kManagerOwner, 1, 2, 3, 4}) {
+            UniqueHandle e(OpenEventA(EVENT_MODIFY_STATE, FALSE, GetEventName(ShutdownEventIndex(owner)).c_str()));
             if (e)
                 SetEvent(e.get());
         }

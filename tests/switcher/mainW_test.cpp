@@ -213,17 +213,11 @@ class ClipboardHeldElsewhere {
 public:
     ClipboardHeldElsewhere()
         : ready_(CreateEventA(nullptr, TRUE, FALSE, "VelmoraTestClipboardReady")),
-          release_(CreateEventA(nullptr, TRUE, FALSE, "VelmoraTestClipboardRelease"))
+          release_(CreateEventA(nullptr, TRUE, FALSE, "VelmoraTestClipboardRelease")),
+          process_(testsupport::StartBeside(L"switcher_clipboard_holder.exe",
+                                            L"VelmoraTestClipboardReady VelmoraTestClipboardRelease")
+                       .handle)
     {
-        const std::wstring exe = testsupport::BinFolder() + L"\\switcher_clipboard_holder.exe";
-        std::wstring line = L"\"" + exe + L"\" VelmoraTestClipboardReady VelmoraTestClipboardRelease";
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi{};
-        if (CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-            UniqueHandle thread(pi.hThread);
-            process_.reset(pi.hProcess);
-        }
     }
     ~ClipboardHeldElsewhere() { Release(); }
     bool Holding() const { return process_ && WaitForSingleObject(ready_.get(), 10000) == WAIT_OBJECT_0; }

@@ -6,6 +6,7 @@
 
 #include "common/EventNames.h"
 #include "common/Handles.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,23 +22,13 @@ bool IconShown(const NOTIFYICONDATAA& record)
     return Shell_NotifyIconA(NIM_MODIFY, &probe) != FALSE;
 }
 
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+using testsupport::Pump;
 
 // Wine's shell brings up its taskbar a moment after the first window of a fresh prefix.
 HWND WaitForTaskbar()
 {
     HWND taskbar = nullptr;
-    for (int i = 0; i < 200 && !(taskbar = FindWindowA("Shell_TrayWnd", nullptr)); ++i) {
-        Pump();
-        Sleep(50);
-    }
+    testsupport::PumpUntil([&] { return (taskbar = FindWindowA("Shell_TrayWnd", nullptr)) != nullptr; }, 10000);
     return taskbar;
 }
 
