@@ -76,9 +76,13 @@ void WriteSettings(const std::array<std::wstring, 4>& names)
 
 void SignalSettingsChanged()
 {
-    for (int number : {9, 21, 33, 45, 53}) {
-        UniqueHandle event(::OpenEventA(EVENT_ALL_ACCESS, FALSE, GetEventName(number).c_str()));
+    auto signal = [](int index) {
+        UniqueHandle event(::OpenEventA(EVENT_ALL_ACCESS, FALSE, GetEventName(index).c_str()));
         if (event)
             ::SetEvent(event.get());
-    }
+    };
+    // Each switcher's "ReadRegSwitcher" first, then the manager's "ReadReg".
+    for (int switcher = 1; switcher <= kSwitcherCount; ++switcher)
+        signal(EventIndex(switcher, kReadRegSwitcher));
+    signal(EventIndex(kManagerOwner, kReadReg));
 }

@@ -5,6 +5,7 @@
 #include "common/EventNames.h"
 #include "common/Handles.h"
 #include "common/Registry.h"
+#include "common/StartProgram.h"
 #include "settings/controls/RegistryWrite.h"
 
 namespace {
@@ -49,26 +50,17 @@ bool SystemRunning()
 
 bool StartManager(const std::wstring& folder)
 {
-    // The full path is the application name: the search path never picks the program.
-    const std::wstring path = folder + L"\\Velmora2.exe";
-    std::wstring commandLine = L"\"" + path + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESHOWWINDOW;
-    si.wShowWindow = SW_SHOWMINIMIZED;
-    PROCESS_INFORMATION pi{};
-    if (!::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    UniqueHandle process(pi.hProcess);
-    UniqueHandle thread(pi.hThread);
-    return true;
+    ProgramStart how;
+    how.show = SW_SHOWMINIMIZED;
+    return static_cast<bool>(StartProgram(folder + L"\\Velmora2.exe", how));
 }
 
 bool SetShutdownEvents()
 {
     bool allSet = true;
-    for (int i : {54, 10, 22, 34, 46}) {
-        UniqueHandle event = OpenSystemEvent(i);
+    // The manager's "Shutdown" first, then each switcher's.
+    for (int owner : {kManagerOwner, 1, 2, 3, 4}) {
+        UniqueHandle event = OpenSystemEvent(ShutdownEventIndex(owner));
         if (event)
             ::SetEvent(event.get());
         else
