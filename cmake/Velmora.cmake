@@ -29,6 +29,20 @@ set(VELMORA_WINE_NULL ${CMAKE_BINARY_DIR}/wine/null)
 set(VELMORA_WINE_X11 ${CMAKE_BINARY_DIR}/wine/x11)
 get_filename_component(VELMORA_TESTDATA_DIR "${CMAKE_SOURCE_DIR}/../shared/testdata" ABSOLUTE)
 
+# One Python for the build's scripts and the host-side checks, which read pictures through
+# Pillow. The first python3 on the path may lack it (a version manager's shim, say): the first
+# one that can import it is taken.
+function(velmora_python_has_pillow result candidate)
+  execute_process(COMMAND ${candidate} -c "import PIL" RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
+  if(failed)
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+find_program(VELMORA_PYTHON NAMES python3 PATHS /usr/bin /usr/local/bin VALIDATOR velmora_python_has_pillow)
+if(NOT VELMORA_PYTHON)
+  message(FATAL_ERROR "No python3 that can import Pillow: install python3-pil")
+endif()
+set(Python3_EXECUTABLE ${VELMORA_PYTHON})
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 function(velmora_compile_options target)
