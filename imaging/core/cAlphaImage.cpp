@@ -1,6 +1,7 @@
 // cAlphaImage: life cycle, properties, the DIB section, GDI+ tokens and swapping.
 #include "imaging/core/cAlphaImage.h"
 
+#include "common/ModuleProbe.h"
 #include "imaging/core/modParsers.h"
 
 #include <cstring>
@@ -141,7 +142,7 @@ std::string cAlphaImage::FindZlibExport(const char* exportName) const
     if (!ZlibAllowed())
         return {};
     for (const char* file : {"zlib1.dll", "zlib.dll"})
-        if (DllExportExists(file, exportName))
+        if (IsFunctionExported(exportName, file))
             return file;
     return {};
 }

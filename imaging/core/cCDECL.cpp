@@ -1,6 +1,7 @@
 // cCDECL: run-time calls of library exports through typed function pointers.
 #include "imaging/core/cCDECL.h"
 
+#include "common/ModuleProbe.h"
 #include "common/NumberedError.h"
 #include "imaging/core/modParsers.h"
 

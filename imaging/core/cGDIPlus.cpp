@@ -1,6 +1,7 @@
 // cGDIPlus: binding of gdiplus.dll, start-up, shut-down and the token rule.
 #include "imaging/core/cGDIPlus.h"
 
+#include "common/ModuleProbe.h"
 #include "imaging/core/modParsers.h"
 
 namespace {
@@ -75,7 +76,7 @@ bool cGDIPlus::isGDIplusOk(ULONG_PTR* gdiToken, bool KeepToken)
 {
     if (ownToken)
         return true;
-    if (!DllExportExists("gdiplus.dll", "GdiplusStartup"))
+    if (!IsFunctionExported("GdiplusStartup", "gdiplus.dll"))
         return false;
     ULONG_PTR local = 0;
     ULONG_PTR& token = gdiToken ? *gdiToken : local;
@@ -97,7 +98,7 @@ ULONG_PTR cGDIPlus::OperationToken(ULONG_PTR GlobalToken, bool checkLibrary)
         return GlobalToken;
     if (ownToken)
         return ownToken;
-    if (checkLibrary && !DllExportExists("gdiplus.dll", "GdiplusStartup"))
+    if (checkLibrary && !IsFunctionExported("GdiplusStartup", "gdiplus.dll"))
         return 0;
     InitializeGDIplus(ownToken, false);
     return ownToken;

@@ -71,55 +71,12 @@ PicturePtr HandleToPicture(HANDLE handle, int pictureKind)
 
 namespace {
 
-std::wstring FolderOf(const std::wstring& path)
-{
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-}
-
 bool UseWide(bool wide)
 {
     return wide || IsWindowUnicode(GetDesktopWindow());
 }
 
 } // namespace
-
-HMODULE LoadLibrarySafe(const std::wstring& fileName)
-{
-    // A bare file name only: a path would bypass the folder rule.
-    if (fileName.empty() || fileName.find_first_of(L"\\/:") != std::wstring::npos)
-        return nullptr;
-    HMODULE module = LoadLibraryExW(fileName.c_str(), nullptr,
-                                    LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (module || GetLastError() != ERROR_INVALID_PARAMETER)
-        return module;
-    // Systems without the search flags: try the two folders by full path.
-    wchar_t buffer[MAX_PATH * 2];
-    DWORD n = GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(std::size(buffer)));
-    if (n > 0 && n < std::size(buffer)) {
-        const std::wstring path = FolderOf(buffer) + fileName;
-        if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
-            if ((module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)))
-                return module;
-    }
-    n = GetSystemDirectoryW(buffer, static_cast<UINT>(std::size(buffer)));
-    if (n > 0 && n < std::size(buffer)) {
-        const std::wstring path = std::wstring(buffer) + L"\\" + fileName;
-        return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    }
-    return nullptr;
-}
-
-HMODULE LoadLibrarySafe(const std::string& fileName)
-{
-    return LoadLibrarySafe(AnsiToWide(fileName));
-}
-
-bool DllExportExists(const std::string& fileName, const std::string& exportName)
-{
-    const UniqueModule module(LoadLibrarySafe(fileName));
-    return module && GetProcAddress(module.get(), exportName.c_str()) != nullptr;
-}
 
 void CheckAlphaChannel(const ArrayView& pixels, bool fix, int& alphaKind, int& imageType)
 {

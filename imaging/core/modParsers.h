@@ -55,14 +55,6 @@ PicturePtr BytesToPicture(const uint8_t* bytes, size_t count);
 // A picture owning handle (destroyed with the picture); kind is PICTYPE_BITMAP, _ICON, ...
 PicturePtr HandleToPicture(HANDLE handle, int pictureKind);
 
-// ---- Libraries ---------------------------------------------------------------------------------
-// Loads a library from the program's folder or the system folders only, never from the current
-// folder or PATH, so a planted DLL is not picked up. Null on failure.
-HMODULE LoadLibrarySafe(const std::wstring& fileName);
-HMODULE LoadLibrarySafe(const std::string& fileName);
-// True when fileName loads (safely) and exports exportName; nothing stays loaded.
-bool DllExportExists(const std::string& fileName, const std::string& exportName);
-
 // ---- Alpha -------------------------------------------------------------------------------------
 // Classifies the alpha of a two-dimensional byte view of 32-bit pixels and, with fix, brings the
 // block into premultiplied form. imageType -1 on entry skips the scan (treated as opaque).

@@ -192,37 +192,6 @@ TEST(Files, ReadOnlyFileIsRemoved)
     EXPECT_FALSE(PathExists(name));
 }
 
-TEST(Libraries, DllExportExistsProbesNamesAndExports)
-{
-    EXPECT_TRUE(DllExportExists("zlib1.dll", "crc32"));
-    EXPECT_FALSE(DllExportExists("zlib1.dll", "not_an_export"));
-    EXPECT_FALSE(DllExportExists("no_such_library_velmora.dll", "crc32"));
-    EXPECT_TRUE(DllExportExists("gdiplus.dll", "GdiplusStartup"));
-}
-
-TEST(Libraries, ALibraryPlantedInTheCurrentFolderIsNotLoaded)
-{
-    const std::wstring folder = TempFolder();
-    wchar_t system[MAX_PATH];
-    GetSystemDirectoryW(system, MAX_PATH);
-    const std::wstring planted = folder + L"\\plantedz.dll";
-    ASSERT_TRUE(CopyFileW((std::wstring(system) + L"\\zlib1.dll").c_str(), planted.c_str(), FALSE));
-    wchar_t previous[MAX_PATH];
-    GetCurrentDirectoryW(MAX_PATH, previous);
-    ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
-
-    HMODULE plain = LoadLibraryW(L"plantedz.dll");  // the unsafe search would find it
-    EXPECT_NE(plain, nullptr);
-    if (plain)
-        FreeLibrary(plain);
-    EXPECT_EQ(LoadLibrarySafe(std::wstring(L"plantedz.dll")), nullptr);
-    EXPECT_FALSE(DllExportExists("plantedz.dll", "crc32"));
-    EXPECT_EQ(LoadLibrarySafe(planted), nullptr);  // paths are refused, too
-
-    SetCurrentDirectoryW(previous);
-    DeleteFileW(planted.c_str());
-}
-
 TEST(OlePictures, BytesAndHandlesBecomePictures)
 {
     // A 1 x 1 24-bit BMP file built here.
