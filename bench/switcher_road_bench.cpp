@@ -30,7 +30,6 @@
 
 namespace {
 
-using testsupport::BinFolder;
 using testsupport::ChildrenOf;
 
 double g_TicksPerMs = 1.0;
@@ -127,17 +126,6 @@ private:
     std::vector<std::uint8_t> block_, thumb_;
 };
 
-bool SwitcherReady(int n)
-{
-    const std::wstring name = n == 1 ? L"Default" : L"desk" + std::to_wstring(n);
-    HDESK desk = OpenDesktopW(name.c_str(), 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE);
-    if (!desk)
-        return false;
-    const bool found = FindMarkedWindow(n, 0, desk) != nullptr;
-    CloseDesktop(desk);
-    return found;
-}
-
 // One switch as the switcher reported it, in milliseconds after the hot key was posted.
 struct Switch {
     int switcher = 0;
@@ -186,30 +174,23 @@ int main()
         return 1;
     }
 
-    const std::wstring exe = BinFolder() + L"\\Velmora2.exe";
-    std::wstring commandLine = L"\"" + exe + L"\"";
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    UniqueHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                 OPEN_EXISTING, 0, nullptr));
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = si.hStdOutput = si.hStdError = nul.get();
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-        std::printf("switcher_road_bench: cannot start %ls\n", exe.c_str());
+    const testsupport::Process manager = testsupport::StartWithoutOutput(L"Velmora2.exe");
+    if (!manager.handle) {
+        std::printf("switcher_road_bench: cannot start Velmora2.exe\n");
         return 1;
     }
-    UniqueHandle manager(pi.hProcess), thread(pi.hThread);
 
     HWND managerWindow = nullptr;
     for (int waited = 0; waited < 300 && !managerWindow; ++waited) {
         managerWindow = FindMarkedWindow(kManagerOwner);
-        if (!(managerWindow && SwitcherReady(1) && SwitcherReady(2) && SwitcherReady(3) && SwitcherReady(4)))
+        bool ready = managerWindow != nullptr;
+        for (int n = 1; n <= 4 && ready; ++n)
+            ready = testsupport::FindSwitcherWindow(n) != nullptr;
+        if (!ready)
             managerWindow = nullptr, Sleep(100);
     }
     std::vector<UniqueHandle> processes;
-    for (DWORD id : ChildrenOf(pi.dwProcessId)) {
+    for (DWORD id : ChildrenOf(manager.id)) {
         processes.emplace_back(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id));
         for (DWORD shell : ChildrenOf(id))
             processes.emplace_back(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, shell));
@@ -245,8 +226,8 @@ int main()
         if (e)
             SetEvent(e.get());
     }
-    if (WaitForSingleObject(manager.get(), 10000) != WAIT_OBJECT_0)
-        TerminateProcess(manager.get(), 99);
+    if (WaitForSingleObject(manager.handle.get(), 10000) != WAIT_OBJECT_0)
+        TerminateProcess(manager.handle.get(), 99);
     for (UniqueHandle& p : processes)
         if (p && WaitForSingleObject(p.get(), 5000) != WAIT_OBJECT_0)
             TerminateProcess(p.get(), 0); // a shell a switcher started: the system never stops it

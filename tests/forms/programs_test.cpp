@@ -10,23 +10,6 @@
 
 namespace {
 
-struct FindByProcess {
-    DWORD pid;
-    HWND found;
-};
-
-BOOL CALLBACK FindTopWindow(HWND hwnd, LPARAM lParam)
-{
-    auto* find = reinterpret_cast<FindByProcess*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    if (pid == find->pid && IsWindowVisible(hwnd)) {
-        find->found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 class ProgramStartsAndEnds : public testing::TestWithParam<const wchar_t*> {};
 
 TEST_P(ProgramStartsAndEnds, ClosingItsWindowEndsIt)
@@ -36,15 +19,10 @@ TEST_P(ProgramStartsAndEnds, ClosingItsWindowEndsIt)
     const testsupport::Process program = testsupport::StartProcess(path);
     ASSERT_TRUE(program.handle);
 
-    FindByProcess find{program.id, nullptr};
-    testsupport::PumpUntil(
-        [&] {
-            EnumWindows(FindTopWindow, reinterpret_cast<LPARAM>(&find));
-            return find.found != nullptr;
-        },
-        10000);
-    EXPECT_NE(find.found, nullptr) << "no visible window";
-    if (find.found) PostMessageW(find.found, WM_CLOSE, 0, 0);
+    HWND window = nullptr;
+    testsupport::PumpUntil([&] { return (window = testsupport::FindVisibleWindow(program.id)) != nullptr; }, 10000);
+    EXPECT_NE(window, nullptr) << "no visible window";
+    if (window) PostMessageW(window, WM_CLOSE, 0, 0);
 
     const DWORD waited = WaitForSingleObject(program.handle.get(), 10000);
     testsupport::EndProcess(program.handle);  // never leave it behind

@@ -15,25 +15,6 @@
 
 namespace {
 
-struct Found {
-    DWORD pid;
-    HWND window;
-};
-
-BOOL CALLBACK FindSettings(HWND hwnd, LPARAM lParam)
-{
-    auto* f = reinterpret_cast<Found*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    wchar_t caption[64] = {};
-    GetWindowTextW(hwnd, caption, 64);
-    if (pid == f->pid && IsWindowVisible(hwnd) && std::wstring(caption) == L"Cendrel - Velmora2") {
-        f->window = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // The child windows by their names (the user controls carry them as window text), each list
 // sorted from the top down, in client coordinates of the settings window.
 std::map<std::wstring, std::vector<RECT>> ChildPlaces(HWND window)
@@ -95,34 +76,22 @@ class SettingsOnScreen : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::wstring path = testsupport::BinFolder() + L"\\Cendrel-Velmora2.exe";
-        std::wstring commandLine = L"\"" + path + L"\" 1";
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        ASSERT_TRUE(CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &si, &pi_));
-        CloseHandle(pi_.hThread);
-        Found f{pi_.dwProcessId, nullptr};
+        settings_ = testsupport::StartBeside(L"Cendrel-Velmora2.exe", L"1");
+        ASSERT_TRUE(settings_.handle);
         ASSERT_TRUE(testsupport::PumpUntil(
-            [&] {
-                EnumWindows(FindSettings, reinterpret_cast<LPARAM>(&f));
-                return f.window != nullptr;
-            },
+            [&] { return (window_ = testsupport::FindVisibleWindow(settings_.id, L"Cendrel - Velmora2")) != nullptr; },
             20000));
-        window_ = f.window;
     }
     void TearDown() override
     {
         if (window_)
             PostMessageW(window_, WM_CLOSE, 0, 0);
-        const DWORD waited = WaitForSingleObject(pi_.hProcess, 10000);
-        if (waited != WAIT_OBJECT_0)
-            TerminateProcess(pi_.hProcess, 99);
+        const DWORD waited = WaitForSingleObject(settings_.handle.get(), 10000);
+        testsupport::EndProcess(settings_.handle);
         EXPECT_EQ(waited, WAIT_OBJECT_0) << "closing the window ends the program";
-        CloseHandle(pi_.hProcess);
     }
 
-    PROCESS_INFORMATION pi_{};
+    testsupport::Process settings_;
     HWND window_ = nullptr;
 };
 

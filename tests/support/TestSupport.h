@@ -14,6 +14,7 @@
 
 #include "common/Handles.h"
 #include "common/StartProgram.h"
+#include "common/WindowMark.h"
 
 namespace testsupport {
 
@@ -111,6 +112,29 @@ inline Process StartBeside(const std::wstring& exeName, const std::wstring& argu
     return StartProcess(path, L"\"" + path + L"\" " + arguments);
 }
 
+// Starts a program of the build folder with its standard handles on NUL: a process that outlives
+// the test must not keep the test runner waiting for the end of its output.
+inline Process StartWithoutOutput(const std::wstring& exeName)
+{
+    const std::wstring path = BinFolder() + L"\\" + exeName;
+    std::wstring commandLine = L"\"" + path + L"\"";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    UniqueHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                 OPEN_EXISTING, 0, nullptr));
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = si.hStdOutput = si.hStdError = nul.get();
+    PROCESS_INFORMATION pi{};
+    Process p;
+    if (CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        UniqueHandle thread(pi.hThread);
+        p.handle.reset(pi.hProcess);
+        p.id = pi.dwProcessId;
+    }
+    return p;
+}
+
 // Ends a process that is still running, by its handle, and waits for it.
 inline void EndProcess(const UniqueHandle& process)
 {
@@ -146,6 +170,47 @@ inline std::vector<DWORD> ChildrenOf(DWORD parent)
             ids.push_back(entry.th32ProcessID);
     }
     return ids;
+}
+
+// A visible top-level window of the process (with that caption, when one is given), or 0.
+inline HWND FindVisibleWindow(DWORD processId, const std::wstring& caption = {})
+{
+    struct Search {
+        DWORD processId;
+        const std::wstring& caption;
+        HWND found;
+    } search{processId, caption, nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner != s->processId || !IsWindowVisible(w))
+                return TRUE;
+            if (!s->caption.empty()) {
+                wchar_t text[256] = {};
+                GetWindowTextW(w, text, 256);
+                if (s->caption != text)
+                    return TRUE;
+            }
+            s->found = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The window that bears switcher n's mark on the switcher's desktop ("Default" for 1, "desk2" to
+// "desk4" for the others), or 0.
+inline HWND FindSwitcherWindow(int n)
+{
+    const std::wstring name = n == 1 ? L"Default" : L"desk" + std::to_wstring(n);
+    HDESK desk = OpenDesktopW(name.c_str(), 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE);
+    if (!desk)
+        return nullptr;
+    const HWND window = FindMarkedWindow(n, 0, desk);
+    CloseDesktop(desk);
+    return window;
 }
 
 }  // namespace testsupport

@@ -26,14 +26,8 @@ namespace systemtest {
 
 using namespace cliptest;
 
-using testsupport::BinFolder;
 using testsupport::ChildrenOf;
 using testsupport::PumpUntil;
-
-inline std::wstring DesktopName(int n)
-{
-    return n == 1 ? L"Default" : L"desk" + std::to_wstring(n);
-}
 
 struct FoundWindow {
     HWND window = nullptr;
@@ -44,11 +38,7 @@ struct FoundWindow {
 // The window of desktop n that bears the switcher's property mark.
 inline FoundWindow FindSwitcher(int n)
 {
-    HDESK desk = OpenDesktopW(DesktopName(n).c_str(), 0, FALSE, DESKTOP_READOBJECTS | DESKTOP_ENUMERATE);
-    if (!desk)
-        return {};
-    const HWND window = FindMarkedWindow(n, 0, desk);
-    CloseDesktop(desk);
+    const HWND window = testsupport::FindSwitcherWindow(n);
     if (!window)
         return {};
     wchar_t caption[64] = {};
@@ -111,23 +101,10 @@ protected:
         if (UniqueHandle probe(OpenEventA(SYNCHRONIZE, FALSE, GetEventName(1).c_str())); probe)
             GTEST_SKIP() << "a system is already running in this prefix";
         logBefore = ReadLog();
-        const std::wstring exe = BinFolder() + L"\\Velmora2.exe";
-        std::wstring commandLine = L"\"" + exe + L"\"";
-        // Without our output handles: a process that outlives the test must not keep the test
-        // runner waiting for the end of its output.
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        UniqueHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                     OPEN_EXISTING, 0, nullptr));
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdInput = si.hStdOutput = si.hStdError = nul.get();
-        PROCESS_INFORMATION pi{};
-        ASSERT_TRUE(CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-                                   &pi));
-        UniqueHandle thread(pi.hThread);
-        manager.reset(pi.hProcess);
-        managerId = pi.dwProcessId;
+        testsupport::Process launched = testsupport::StartWithoutOutput(L"Velmora2.exe");
+        ASSERT_TRUE(launched.handle);
+        manager = std::move(launched.handle);
+        managerId = launched.id;
         ASSERT_TRUE(PumpUntil(
             [&] {
                 if (!FindMarkedWindow(kManagerOwner))

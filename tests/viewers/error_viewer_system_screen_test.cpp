@@ -51,30 +51,6 @@ std::wstring ExeName(DWORD processId)
     return {};
 }
 
-// The visible top-level window of the process with that caption.
-HWND WindowOf(DWORD processId, const std::wstring& caption)
-{
-    struct Search {
-        DWORD pid;
-        std::wstring caption;
-        HWND found;
-    } search{processId, caption, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(p);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            wchar_t text[64] = {};
-            GetWindowTextW(w, text, 64);
-            if (pid != s->pid || s->caption != text)
-                return TRUE;
-            s->found = w;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 HWND RichEditIn(HWND window)
 {
     HWND found = nullptr;
@@ -170,7 +146,9 @@ TEST_F(ErrorViewerSystem, AHotKeyHeldElsewhereBringsUpTheViewerWithTheNewLogLine
     ASSERT_TRUE(PumpUntil([&] { return (viewerId = ViewerId()) != 0; }, 10000)) << "the viewer was not started";
     viewer_.reset(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, viewerId));
     ASSERT_TRUE(viewer_);
-    ASSERT_TRUE(PumpUntil([&] { return (viewerWindow_ = WindowOf(viewerId, L"Velmora2 Errors")) != nullptr; }, 10000))
+    ASSERT_TRUE(PumpUntil(
+        [&] { return (viewerWindow_ = testsupport::FindVisibleWindow(viewerId, L"Velmora2 Errors")) != nullptr; },
+        10000))
         << "the viewer shows no window";
     const HWND rich = RichEditIn(viewerWindow_);
     ASSERT_TRUE(rich);
