@@ -1,6 +1,6 @@
 // The style button under real input on a shown form: hover and leaving, clicks inside and
 // outside, the space bar, option groups, Tab and the tooltip window; and the gallery's picture.
-#include "../support/TestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "controls/Qel_StyleButton.h"
 #include "forms/Form.h"
 #include "forms/PropertyBag.h"
@@ -70,9 +70,7 @@ struct OnScreen : ::testing::Test {
         testsupport::PumpFor(100);
         buttons.clear();
         form.Unload();
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
+        testsupport::DrainQuit();
     }
     Qel_StyleButton& Place(int x, int y, std::int32_t mode = 0)
     {

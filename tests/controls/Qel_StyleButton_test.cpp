@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestSupport.h"
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -35,9 +37,7 @@ struct StyleButton : ::testing::Test {
     {
         buttons.clear();
         form.Unload();
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
+        testsupport::DrainQuit();
     }
     // A button read from a bag, as a compiled form builds it (no bag: a newly placed one).
     Qel_StyleButton& Place(const forms::PropertyBag* bag, int x = 10, int y = 10, int w = 75, int h = 23,

@@ -2,7 +2,7 @@
 // one-shot timer with its loops, and drawing frames with transparency and palettes.
 
 #include "GifTestSupport.h"
-#include "../support/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

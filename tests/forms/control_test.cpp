@@ -8,18 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestSupport.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
 
-void DrainQuit()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-}
+using testsupport::DrainQuit;
 
 // Records the runtime's events in order.
 class Probe : public forms::Control {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestSupport.h"
+
 namespace {
 
 class RedForm : public forms::Form {
@@ -45,9 +47,7 @@ TEST(FormOnScreen, PaintedPixelsAreOnTheDesktop)
     }
     EXPECT_EQ(seen, RGB(255, 0, 0));
     form.Unload();
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
+    testsupport::DrainQuit();
 }
 
 }  // namespace

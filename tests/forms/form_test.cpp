@@ -57,12 +57,7 @@ protected:
     }
 };
 
-void DrainQuit()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-}
+using testsupport::DrainQuit;
 
 bool QuitPosted()
 {

@@ -70,6 +70,14 @@ inline void PumpFor(DWORD ms)
     PumpFor(std::chrono::milliseconds(ms));
 }
 
+// Drops the WM_QUIT that unloading a program's last form posts, so that the next pump runs on.
+inline void DrainQuit()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
 // A plain top-level (or owned) window of a class with the given procedure; the class is
 // registered on first use of its name.
 inline HWND MakeTestWindow(const wchar_t* className, WNDPROC proc, HWND owner = nullptr)
