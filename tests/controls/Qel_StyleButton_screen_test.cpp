@@ -1,9 +1,10 @@
 // The style button under real input on a shown form: hover and leaving, clicks inside and
 // outside, the space bar, option groups, Tab and the tooltip window; and the gallery's picture.
-#include "tests/support/TestSupport.h"
 #include "controls/Qel_StyleButton.h"
 #include "forms/Form.h"
 #include "forms/PropertyBag.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -185,21 +186,13 @@ TEST_F(OnScreen, TheTooltipWindowAppearsAfterHovering)
 
 TEST(Gallery, SavesItsPictureAndExitsZero)
 {
-    const std::wstring bin = testsupport::BinFolder();
-    const std::wstring folder = bin + L"\\..\\artifacts";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    const std::wstring file = folder + L"\\gallery.png";
+    const std::wstring file = testsupport::ArtifactPath(L"gallery.png");
     DeleteFileW(file.c_str());
-    std::wstring command = L"\"" + bin + L"\\controls_gallery.exe\" --shot \"" + file + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 120000), WAIT_OBJECT_0);
+    const testsupport::Process gallery = testsupport::StartBeside(L"controls_gallery.exe", L"--shot \"" + file + L"\"");
+    ASSERT_TRUE(gallery.handle);
+    ASSERT_EQ(WaitForSingleObject(gallery.handle.get(), 120000), WAIT_OBJECT_0);
     DWORD code = 99;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    GetExitCodeProcess(gallery.handle.get(), &code);
     EXPECT_EQ(code, 0u);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     ASSERT_TRUE(GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data));

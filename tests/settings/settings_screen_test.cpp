@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "common/Handles.h"
-#include "imaging/core/cAlphaImage.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -41,35 +39,6 @@ std::map<std::wstring, std::vector<RECT>> ChildPlaces(HWND window)
     for (auto& [name, list] : walk.places)
         std::sort(list.begin(), list.end(), [](const RECT& a, const RECT& b) { return a.top < b.top; });
     return walk.places;
-}
-
-std::wstring ArtifactsFolder()
-{
-    const char* bin = std::getenv("VELMORA_BIN");
-    std::string folder = bin ? std::string("Z:") + bin + "/../artifacts" : "artifacts";
-    std::wstring wide(folder.begin(), folder.end());
-    CreateDirectoryW(wide.c_str(), nullptr);
-    return wide;
-}
-
-// What the screen shows of the window, saved as PNG.
-bool SaveWindowShot(HWND window, const std::wstring& file)
-{
-    RECT r{};
-    GetWindowRect(window, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    cAlphaImage image;
-    if (!image.InitializeDIB(w, h))
-        return false;
-    const HDC dc = image.LoadDIBinDC(true);
-    const HDC screen = GetDC(nullptr);
-    BitBlt(dc, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    ReleaseDC(nullptr, screen);
-    GdiFlush();
-    std::uint8_t* bits = image.BitsPointer();
-    for (int i = 0; i < w * h; ++i)
-        bits[i * 4 + 3] = 255;
-    return image.SaveToFile_PNG(file, false);
 }
 
 class SettingsOnScreen : public ::testing::Test {
@@ -152,7 +121,7 @@ TEST_F(SettingsOnScreen, LayoutSizeAndLook)
     EXPECT_EQ(outer.right - outer.left, 7710 / twipsPerPixel);
     EXPECT_EQ(outer.bottom - outer.top, apply.bottom + 50);
 
-    EXPECT_TRUE(SaveWindowShot(window_, ArtifactsFolder() + L"/settings.png"));
+    EXPECT_FALSE(testsupport::SaveScreenshot(L"settings.png", &outer).empty());
 
     // Minimised and restored: the same fixed size again.
     ShowWindow(window_, SW_MINIMIZE);

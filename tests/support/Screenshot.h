@@ -12,10 +12,21 @@
 
 namespace testsupport {
 
-// Saves the screen as artifacts/<name>; returns the file's path, or empty on failure.
-inline std::wstring SaveScreenshot(const std::wstring& name)
+// The path of artifacts/<name>; the folder is made when missing.
+inline std::wstring ArtifactPath(const std::wstring& name)
 {
-    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    const std::wstring folder = BinFolder() + L"\\..\\artifacts";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder + L"\\" + name;
+}
+
+// Saves the screen, or the part of it given in screen coordinates, as artifacts/<name>; returns
+// the file's path, or empty on failure.
+inline std::wstring SaveScreenshot(const std::wstring& name, const RECT* area = nullptr)
+{
+    const RECT whole{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const RECT r = area ? *area : whole;
+    const int w = r.right - r.left, h = r.bottom - r.top;
     WindowDC screen(nullptr);
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
@@ -29,13 +40,11 @@ inline std::wstring SaveScreenshot(const std::wstring& name)
     if (!shot || !dc)
         return {};
     const HGDIOBJ old = SelectObject(dc.get(), shot.get());
-    const BOOL copied = BitBlt(dc.get(), 0, 0, w, h, screen.get(), 0, 0, SRCCOPY | CAPTUREBLT);
+    const BOOL copied = BitBlt(dc.get(), 0, 0, w, h, screen.get(), r.left, r.top, SRCCOPY | CAPTUREBLT);
     SelectObject(dc.get(), old);
     if (!copied)
         return {};
-    const std::wstring folder = BinFolder() + L"\\..\\artifacts";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    const std::wstring path = folder + L"\\" + name;
+    const std::wstring path = ArtifactPath(name);
     cAlphaImage image;
     if (!image.LoadPicture_ByHandle(shot.get()) || !image.SaveToFile_PNG(path, false))
         return {};
