@@ -43,9 +43,15 @@ inline bool WaitArrival(int target, DWORD timeoutMs)
     return true;
 }
 
-// Milliseconds from SetEvent to the WM_COPYDATA, per signal after the warm-up. Fewer than asked
-// when signals stopped arriving; none when the relay could not start.
-inline std::vector<double> Measure(int instance, int signals, int warmUp)
+// Milliseconds from SetEvent to the WM_COPYDATA: the first signal of a relay that has started and
+// settled, and each signal after the warm-up. Fewer than asked when signals stopped arriving;
+// none (and first < 0) when the relay could not start.
+struct Times {
+    double first = -1.0;
+    std::vector<double> later;
+};
+
+inline Times Measure(int instance, int signals, int warmUp)
 {
     InitEventNames();
     const int first = EventIndex(instance, 1);
@@ -69,12 +75,14 @@ inline std::vector<double> Measure(int instance, int signals, int warmUp)
     STARTUPINFOW info{};
     info.cb = sizeof info;
     PROCESS_INFORMATION started{};
-    std::vector<double> ms;
+    Times times;
     if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &info, &started)) {
         DestroyWindow(window);
-        return ms;
+        return times;
     }
     UniqueHandle relay(started.hProcess), relayThread(started.hThread);
+    // The relay waits for its first signal long before it comes, as in the running system.
+    Sleep(1000);
 
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
@@ -86,8 +94,11 @@ inline std::vector<double> Measure(int instance, int signals, int warmUp)
         if (!WaitArrival(before + i + 1, 5000))
             break;
         QueryPerformanceCounter(&t1);
+        const double ms = 1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(frequency.QuadPart);
+        if (i == 0)
+            times.first = ms;
         if (i >= warmUp)
-            ms.push_back(1000.0 * static_cast<double>(t1.QuadPart - t0.QuadPart) / static_cast<double>(frequency.QuadPart));
+            times.later.push_back(ms);
     }
 
     // The relay's own stop: deliver it, let the window go, and the relay ends.
@@ -96,7 +107,7 @@ inline std::vector<double> Measure(int instance, int signals, int warmUp)
     DestroyWindow(window);
     if (WaitForSingleObject(relay.get(), 5000) != WAIT_OBJECT_0)
         TerminateProcess(relay.get(), 1);
-    return ms;
+    return times;
 }
 
 } // namespace relayhop

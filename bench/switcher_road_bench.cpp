@@ -166,7 +166,8 @@ int main()
     const int boxW = static_cast<int>(std::nearbyint((screenW - 210) / 2.0));
     const int boxH = static_cast<int>(std::nearbyint((screenH - 210) / 2.0));
     // Before the system starts: the hop borrows switcher 2's block of events.
-    const double relayFloor = Median(relayhop::Measure(2, 200, 20));
+    const relayhop::Times hop = relayhop::Measure(2, 200, 20);
+    const double relayFloor = Median(hop.later);
 
     testsupport::DebugListener listener;
     if (!listener.Ok()) {
@@ -274,6 +275,8 @@ int main()
                  {"signal the others", Median(floors.request) * 3}};
     for (size_t k = 0; k < 7; ++k)
         std::printf("  %-30s %9.2f %9.2f %9.2f\n", steps[k].name, step(k, true), step(k, false), steps[k].floor);
+    std::printf("  %-30s %9.2f %9s %9s   (the floor of the first hop)\n", "first signal of a settled relay", hop.first,
+                "", "");
     std::printf("  %-30s %9.2f %9.2f %9.2f   goal <= 1.1 x capture floor + 1 ms = %.2f\n", "hot key -> switch request",
                 since(2, true), since(2, false), relayFloor + capture, 1.1 * capture + 1.0);
     std::printf("  %-30s %9.2f %9.2f %9.2f   goal <= 1.2 x (capture + publish floor) = %.2f\n",

@@ -94,6 +94,13 @@ int cOrskel::Run()
     ULONGLONG stopDeliveredAt = 0;
     UniqueHandle servedProcess;    // after the stop: the process of the window, to see it end
 
+    // The first look at the desktop's windows loads the display driver, and the first message
+    // sent makes the thread's queue: both cost far more than a delivery, so they are paid now,
+    // while no signal waits. The window, when it is there already, is kept.
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+    served = FindMarkedWindow(n_);
+
     std::vector<HANDLE> handles;
     for (;;) {
         handles.clear();
