@@ -3,9 +3,11 @@
 // on the present screen beside a bare BitBlt of the screen into a DIB section (the floor).
 // Medians over repeated runs. For the resampler alone pin it to one core:
 //   taskset -c 3 bench/run.sh switcher_capture_bench
+// With the argument "capture" only the screen part runs, first thing in a fresh process.
 // The capture figures need a real screen (Xvfb and Wine's X11 driver), which bench/run.sh gives.
 
 #include "common/Handles.h"
+#include "controls/GraphicsHelpers.h"
 #include "controls/Qel_memDC.h"
 #include "switcher/modResize.h"
 
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -72,29 +75,46 @@ void Resample(int ws, int hs, int wt, int ht, double goalMs)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     constexpr int kRuns = 25;
-    Resample(1920, 1080, 855, 435, 5);
-    Resample(3840, 2160, 1815, 975, 12);
+    // "capture": the screen part alone, in a process that has done nothing else yet.
+    if (argc < 2 || std::strcmp(argv[1], "capture") != 0) {
+        Resample(1920, 1080, 855, 435, 5);
+        Resample(3840, 2160, 1815, 975, 12);
+    }
 
     const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
     const int boxW = static_cast<int>(std::nearbyint((screenW - 210) / 2.0));
     const int boxH = static_cast<int>(std::nearbyint((screenH - 210) / 2.0));
-    Qel_memDC thumb;
-    if (!thumb.Create(boxW, boxH)) {
+    // The switcher's thumbnail image (a 24-bit section), and one in the display's format beside it.
+    Qel_memDC thumb, displayThumb;
+    thumb.PixelsSet(Qel_memDC::Pixels::Rgb24Section);
+    if (!thumb.Create(boxW, boxH) || !displayThumb.Create(boxW, boxH)) {
         std::printf("no memory surface of %dx%d\n", boxW, boxH);
         return 1;
     }
+    // White at the start, as the switcher makes them.
+    GraphicsHelpers::FillSolidRect(thumb.hDC(), RECT{0, 0, boxW, boxH}, RGB(255, 255, 255));
+    GraphicsHelpers::FillSolidRect(displayThumb.hDC(), RECT{0, 0, boxW, boxH}, RGB(255, 255, 255));
 
-    // The first capture and scaling of a fresh process, before anything was prepared.
+    // The first capture and scaling of a fresh process, prepared as the switcher prepares them
+    // at start-up.
     auto t0 = std::chrono::steady_clock::now();
-    modResize::CaptureScreen();
+    modResize::PrepareCapture(boxW, boxH);
     auto t1 = std::chrono::steady_clock::now();
-    modResize::DrawCaptureScaled(thumb.hDC(), boxW, boxH);
-    auto t2 = std::chrono::steady_clock::now();
-    std::printf("first CaptureScreen %.2f ms, first DrawCaptureScaled %.2f ms (unprepared)\n", Milliseconds(t1 - t0),
-                Milliseconds(t2 - t1));
+    std::printf("PrepareCapture %.2f ms\n", Milliseconds(t1 - t0));
+    std::printf("the first captures and scalings of the process (prepared), in order, ms:");
+    std::chrono::steady_clock::time_point t2;
+    for (int i = 0; i < 4; ++i) {
+        t0 = std::chrono::steady_clock::now();
+        modResize::CaptureScreen();
+        t1 = std::chrono::steady_clock::now();
+        modResize::DrawCaptureScaled(thumb.hDC(), boxW, boxH);
+        t2 = std::chrono::steady_clock::now();
+        std::printf(" %.2f + %.2f", Milliseconds(t1 - t0), Milliseconds(t2 - t1));
+    }
+    std::printf("\n");
 
     BITMAPINFO bi = modResize::Header24(screenW, screenH);
     void* bits = nullptr;
@@ -102,7 +122,7 @@ int main()
     UniqueBitmap section(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
     SelectObject(dc.get(), section.get());
 
-    std::vector<double> floor, capture, scale, resample, draw;
+    std::vector<double> floor, capture, scale, displayScale, resample, draw;
     std::vector<std::uint8_t> thumbBits;
     for (int run = 0; run < kRuns; ++run) {
         t0 = std::chrono::steady_clock::now();
@@ -114,11 +134,12 @@ int main()
         t1 = std::chrono::steady_clock::now();
         modResize::CaptureScreen();
         t2 = std::chrono::steady_clock::now();
-        modResize::DrawCaptureScaled(thumb.hDC(), boxW, boxH);
+        // Every other run into the display-format image.
+        modResize::DrawCaptureScaled((run % 2 == 0 ? thumb : displayThumb).hDC(), boxW, boxH);
         const auto t3 = std::chrono::steady_clock::now();
         floor.push_back(Milliseconds(t1 - t0));
         capture.push_back(Milliseconds(t2 - t1));
-        scale.push_back(Milliseconds(t3 - t2));
+        (run % 2 == 0 ? scale : displayScale).push_back(Milliseconds(t3 - t2));
 
         // The two halves of the scaling, bare: the resampler on the floor's own capture, and
         // drawing its rows into the thumbnail.
@@ -128,7 +149,7 @@ int main()
                                  screenH, boxW, boxH);
         const auto t5 = std::chrono::steady_clock::now();
         BITMAPINFO tb = modResize::Header24(boxW, boxH);
-        SetDIBitsToDevice(thumb.hDC(), 0, 0, static_cast<DWORD>(boxW), static_cast<DWORD>(boxH), 0, 0, 0,
+        SetDIBitsToDevice(displayThumb.hDC(), 0, 0, static_cast<DWORD>(boxW), static_cast<DWORD>(boxH), 0, 0, 0,
                           static_cast<UINT>(boxH), thumbBits.data(), &tb, DIB_RGB_COLORS);
         GdiFlush();
         const auto t6 = std::chrono::steady_clock::now();
@@ -137,8 +158,8 @@ int main()
     }
     std::printf("screen %dx%d: CaptureScreen median %.2f ms beside a bare BitBlt into a DIB section %.2f ms\n", screenW,
                 screenH, Median(capture), Median(floor));
-    std::printf("DrawCaptureScaled -> %dx%d: median %.2f ms beside ResampleDIB24 of a capture %.2f ms plus "
-                "SetDIBitsToDevice into the thumbnail %.2f ms\n",
-                boxW, boxH, Median(scale), Median(resample), Median(draw));
+    std::printf("DrawCaptureScaled -> %dx%d: median %.2f ms into a 24-bit section, %.2f ms into a display-format "
+                "image; beside ResampleDIB24 of a capture %.2f ms plus SetDIBitsToDevice of its rows %.2f ms\n",
+                boxW, boxH, Median(scale), Median(displayScale), Median(resample), Median(draw));
     return 0;
 }

@@ -24,8 +24,20 @@ bool Qel_memDC::Create(int Width, int Height)
     if (!display)
         return false;
     hDC_ = CreateCompatibleDC(display.get());
-    // From the display context, not the memory one: a memory context starts monochrome.
-    bitmap_ = CreateCompatibleBitmap(display.get(), Width, Height);
+    if (pixels_ == Pixels::Display) {
+        // From the display context, not the memory one: a memory context starts monochrome.
+        bitmap_ = CreateCompatibleBitmap(display.get(), Width, Height);
+    } else {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = Width;
+        bi.bmiHeader.biHeight = Height; // positive: bottom-up
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 24;
+        bi.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        bitmap_ = CreateDIBSection(display.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    }
     if (hDC_ && bitmap_)
         savedBitmap_ = SelectObject(hDC_, bitmap_);
     if (hDC_ && bitmap_ && savedBitmap_) {

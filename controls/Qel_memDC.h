@@ -24,6 +24,12 @@ public:
     // requested size, losing the old picture but keeping the background mode and the font.
     bool Resize(int newWidth, int newHeight);
 
+    // What the surfaces made from now on hold: a bitmap in the display's colour format (the
+    // default), or a bottom-up 24-bit DIB section, whose rows the owner may also write in memory
+    // (after GdiFlush). Takes effect at the next Create or growing Resize.
+    enum class Pixels { Display, Rgb24Section };
+    void PixelsSet(Pixels Kind) { pixels_ = Kind; }
+
     // Selects the caller's font (the caller keeps owning it) and remembers it for later surfaces.
     void FontSet(HFONT hFont);
 
@@ -43,4 +49,5 @@ private:
     HGDIOBJ savedBitmap_ = nullptr;
     int height_ = 0;
     int width_ = 0;
+    Pixels pixels_ = Pixels::Display;
 };

@@ -226,6 +226,8 @@ void mainW::Form_Load()
         label.MaskTransparentSet(true);
         label.FontSet(GetDefaultFontHandle(kFontMenu));
         Qel_memDC& thumb = thumbDC_[static_cast<size_t>(k - 1)];
+        // In the thumbnail's own layout, so a scaled capture lands in it as a plain copy.
+        thumb.PixelsSet(Qel_memDC::Pixels::Rgb24Section);
         thumb.Create(thumbWidth_, thumbHeight_);
         GraphicsHelpers::FillSolidRect(thumb.hDC(), RECT{0, 0, thumbWidth_, thumbHeight_}, kWhite);
     }

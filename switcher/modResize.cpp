@@ -379,6 +379,22 @@ private:
     unsigned saved_;
 };
 
+// A target whose bitmap is a bottom-up 24-bit DIB section of exactly the box's size already has
+// the thumbnail's layout: the rows are copied straight into it, with no conversion by GDI.
+bool CopyIntoSection(HDC target, int width, int height)
+{
+    DIBSECTION section{};
+    const HGDIOBJ bitmap = GetCurrentObject(target, OBJ_BITMAP);
+    if (!bitmap || GetObjectW(bitmap, sizeof section, &section) != static_cast<int>(sizeof section))
+        return false;
+    const BITMAPINFOHEADER& header = section.dsBmih;
+    if (!section.dsBm.bmBits || header.biBitCount != 24 || header.biCompression != BI_RGB ||
+        header.biWidth != width || header.biHeight != height)
+        return false;
+    std::memcpy(section.dsBm.bmBits, g_ThumbBits.data(), g_ThumbBits.size());
+    return true;
+}
+
 } // namespace
 
 BITMAPINFO Header24(int Width, int Height)
@@ -477,7 +493,9 @@ void PrepareCapture(int BoxWidth, int BoxHeight)
     if (!SurfaceFor(width, height) || BoxWidth <= 0 || BoxHeight <= 0)
         return;
     g_Resampler.Prepare(width, height, BoxWidth, BoxHeight);
-    g_ThumbBits.reserve(static_cast<std::size_t>(RowStride(BoxWidth) * BoxHeight));
+    // Sized, not just reserved: memory first written on the way of a switch costs far more than
+    // the scaling itself.
+    g_ThumbBits.resize(static_cast<std::size_t>(RowStride(BoxWidth) * BoxHeight));
 }
 
 void CaptureScreen()
@@ -504,7 +522,7 @@ void DrawCaptureScaled(HDC TargetDC, int BoxWidth, int BoxHeight)
         // No surface: a black thumbnail, as a failed capture gives.
         ResampleDIB24(nullptr, 0, g_ThumbBits, 0, 0, BoxWidth, BoxHeight);
     }
-    if (g_ThumbBits.empty())
+    if (g_ThumbBits.empty() || CopyIntoSection(TargetDC, BoxWidth, BoxHeight))
         return;
     BITMAPINFO bi = Header24(BoxWidth, BoxHeight);
     SetDIBitsToDevice(TargetDC, 0, 0, static_cast<DWORD>(BoxWidth), static_cast<DWORD>(BoxHeight), 0, 0, 0,

@@ -47,6 +47,31 @@ TEST(Qel_memDC, CreateMakesDisplayFormatBitmapOfTheSize)
     EXPECT_FALSE(m.MaskTransparentGet()) << "a new context starts opaque";
 }
 
+TEST(Qel_memDC, A24BitSectionSurfaceKeepsItsKindAndLaysItsRowsOutBottomUp)
+{
+    Qel_memDC m;
+    m.PixelsSet(Qel_memDC::Pixels::Rgb24Section);
+    for (const SIZE size : {SIZE{5, 3}, SIZE{9, 4}}) { // Create, then a growing Resize
+        ASSERT_TRUE(size.cx == 5 ? m.Create(size.cx, size.cy) : m.Resize(size.cx, size.cy));
+        DIBSECTION section{};
+        ASSERT_EQ(GetObjectW(GetCurrentObject(m.hDC(), OBJ_BITMAP), sizeof section, &section),
+                  static_cast<int>(sizeof section));
+        EXPECT_EQ(section.dsBmih.biBitCount, 24);
+        EXPECT_EQ(section.dsBmih.biWidth, size.cx);
+        EXPECT_EQ(section.dsBmih.biHeight, size.cy) << "bottom-up";
+        // GDI's top left pixel is the first pixel of the last row in memory.
+        GraphicsHelpers::FillSolidRect(m.hDC(), RECT{0, 0, size.cx, size.cy}, RGB(0, 0, 0));
+        GraphicsHelpers::FillSolidRect(m.hDC(), RECT{0, 0, 1, 1}, RGB(10, 20, 30));
+        GdiFlush();
+        const auto* bits = static_cast<const std::uint8_t*>(section.dsBm.bmBits);
+        const std::uint8_t* top = bits + static_cast<size_t>(section.dsBm.bmWidthBytes) * (size.cy - 1);
+        EXPECT_EQ(top[0], 30);
+        EXPECT_EQ(top[1], 20);
+        EXPECT_EQ(top[2], 10);
+        EXPECT_EQ(bits[0], 0);
+    }
+}
+
 TEST(Qel_memDC, CreateAgainReleasesTheOldSurface)
 {
     Qel_memDC m;
