@@ -63,8 +63,13 @@ struct ClipboardContents {
 inline ClipboardContents ReadClipboard()
 {
     ClipboardContents c;
-    if (!OpenClipboard(nullptr))
-        return c;
+    // The other switchers open the clipboard as soon as they hear of a new block: wait for them.
+    const ULONGLONG end = GetTickCount64() + 2000;
+    while (!OpenClipboard(nullptr)) {
+        if (GetTickCount64() >= end)
+            return c;
+        Sleep(10);
+    }
     if (HANDLE h = GetClipboardData(ThumbFormat())) {
         c.hasBlock = true;
         const auto* p = static_cast<const std::uint8_t*>(GlobalLock(h));
