@@ -7,6 +7,7 @@
 #include "common/Handles.h"
 #include "common/WindowMark.h"
 #include "manager/relay/cOrskel.h"
+#include "tests/support/TestSupport.h"
 
 #include <windows.h>
 
@@ -66,21 +67,15 @@ inline Times Measure(int instance, int signals, int warmUp)
     RegisterClassW(&wc);
     HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                                   wc.hInstance, nullptr);
-    SetPropA(window, WindowMark(instance).c_str(), reinterpret_cast<HANDLE>(1));
+    SetWindowMark(window, instance);
 
-    wchar_t path[MAX_PATH];
-    std::wstring exe(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
-    exe = exe.substr(0, exe.find_last_of(L"\\/")) + L"\\Orskel.exe";
-    std::wstring line = L" " + std::to_wstring(instance);
-    STARTUPINFOW info{};
-    info.cb = sizeof info;
-    PROCESS_INFORMATION started{};
     Times times;
-    if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &info, &started)) {
+    const testsupport::Process relay =
+        testsupport::StartProcess(testsupport::BinFolder() + L"\\Orskel.exe", L" " + std::to_wstring(instance));
+    if (!relay.handle) {
         DestroyWindow(window);
         return times;
     }
-    UniqueHandle relay(started.hProcess), relayThread(started.hThread);
     // The relay waits for its first signal long before it comes, as in the running system.
     Sleep(1000);
 
@@ -105,8 +100,8 @@ inline Times Measure(int instance, int signals, int warmUp)
     SetEvent(events[static_cast<size_t>(ShutdownEventIndex(instance) - first)].get());
     WaitArrival(g_Arrived + 1, 5000);
     DestroyWindow(window);
-    if (WaitForSingleObject(relay.get(), 5000) != WAIT_OBJECT_0)
-        TerminateProcess(relay.get(), 1);
+    if (WaitForSingleObject(relay.handle.get(), 5000) != WAIT_OBJECT_0)
+        TerminateProcess(relay.handle.get(), 1);
     return times;
 }
 

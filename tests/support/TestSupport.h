@@ -162,8 +162,9 @@ inline void EndById(DWORD id)
     }
 }
 
-// Ids of the running processes whose parent is the given process.
-inline std::vector<DWORD> ChildrenOf(DWORD parent)
+// Ids of the running processes whose parent is the given process; with a program file name, only
+// those that run it.
+inline std::vector<DWORD> ChildrenOf(DWORD parent, const wchar_t* exeName = nullptr)
 {
     std::vector<DWORD> ids;
     if (parent == 0)
@@ -174,7 +175,8 @@ inline std::vector<DWORD> ChildrenOf(DWORD parent)
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
     for (BOOL ok = Process32FirstW(snap.get(), &entry); ok; ok = Process32NextW(snap.get(), &entry)) {
-        if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent)
+        if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent &&
+            (!exeName || lstrcmpiW(entry.szExeFile, exeName) == 0))
             ids.push_back(entry.th32ProcessID);
     }
     return ids;

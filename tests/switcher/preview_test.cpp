@@ -11,8 +11,6 @@
 #include "controls/GraphicsHelpers.h"
 #include "tests/support/TestSupport.h"
 
-#include <tlhelp32.h>
-
 #include <functional>
 #include <optional>
 #include <vector>
@@ -320,32 +318,6 @@ TEST_F(Preview, AThumbnailArrivingWhileThePreviewIsOpenIsFramedInItsBox)
     EXPECT_TRUE(Shown());
 }
 
-} // namespace
-
-namespace {
-
-// Processes started by this one since the list was taken, by their program file's name.
-std::vector<DWORD> ChildrenNamed(const wchar_t* exeName)
-{
-    std::vector<DWORD> ids;
-    UniqueHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL ok = Process32FirstW(snap.get(), &entry); ok; ok = Process32NextW(snap.get(), &entry))
-        if (entry.th32ParentProcessID == GetCurrentProcessId() && lstrcmpiW(entry.szExeFile, exeName) == 0)
-            ids.push_back(entry.th32ProcessID);
-    return ids;
-}
-
-void EndById(DWORD id)
-{
-    UniqueHandle p(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
-    if (p) {
-        TerminateProcess(p.get(), 0);
-        WaitForSingleObject(p.get(), 5000);
-    }
-}
-
 TEST_F(Preview, TheBarsButtonsAreStyledAsTheSwitchersOwn)
 {
     const Qel_StyleButton& start = form->cmdStartCN();
@@ -386,10 +358,10 @@ TEST_F(Preview, EachButtonHidesThePreviewAndStartsItsProgram)
         EXPECT_FALSE(Shown());
         EXPECT_FALSE(BackdropShown());
         std::vector<DWORD> started;
-        EXPECT_TRUE(testsupport::PumpUntil([&] { return !(started = ChildrenNamed(c.program)).empty(); }, 10000))
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return !(started = testsupport::ChildrenOf(GetCurrentProcessId(), c.program)).empty(); }, 10000))
             << "not started: " << std::string(c.program, c.program + wcslen(c.program));
         for (DWORD id : started)
-            EndById(id);
+            testsupport::EndById(id);
         EXPECT_TRUE(events->Signalled().empty()) << "a button switches nothing";
     }
 }

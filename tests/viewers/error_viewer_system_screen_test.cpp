@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <string>
@@ -38,17 +37,6 @@ void Desktop4HotKey(short& key, short& modifiers)
         return;
     key = static_cast<short>(storedKey);
     modifiers = static_cast<short>(storedMod);
-}
-
-std::wstring ExeName(DWORD processId)
-{
-    UniqueHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL ok = Process32FirstW(snap.get(), &entry); ok; ok = Process32NextW(snap.get(), &entry))
-        if (entry.th32ProcessID == processId)
-            return entry.szExeFile;
-    return {};
 }
 
 HWND RichEditIn(HWND window)
@@ -112,10 +100,8 @@ protected:
     // The error viewer the manager started, or 0.
     DWORD ViewerId() const
     {
-        for (DWORD id : ChildrenOf(managerId))
-            if (_wcsicmp(ExeName(id).c_str(), L"VelmoraError.exe") == 0)
-                return id;
-        return 0;
+        const std::vector<DWORD> ids = ChildrenOf(managerId, L"VelmoraError.exe");
+        return ids.empty() ? 0 : ids.front();
     }
 
     short key_ = 0, modifiers_ = 0;
