@@ -15,29 +15,16 @@
 #include "common/Handles.h"
 #include "common/WindowMark.h"
 
+#include "DoubleLog.h"
+
 namespace {
 
-std::wstring g_logPath;
+std::wstring g_logName;
 std::string g_stopName;
 
 void Append(const std::string& line)
 {
-    HANDLE file = CreateFileW(g_logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    const std::string text = line + "\r\n";
-    DWORD written = 0;
-    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
-std::string Narrow(const std::wstring& text)
-{
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
+    doublelog::Append(g_logName, line);
 }
 
 LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -69,17 +56,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         return 1;
     const int n = digit - L'0';
 
-    wchar_t path[MAX_PATH];
-    DWORD len = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, len);
-    folder.resize(folder.find_last_of(L'\\'));
-    g_logPath = folder + L"\\switcher" + std::to_wstring(n) + L".log";
+    g_logName = L"switcher" + std::to_wstring(n) + L".log";
     g_stopName = "Local\\qelware_ShutdownSwitcher" + std::to_string(n);
 
     wchar_t desk[256] = L"";
     DWORD needed = 0;
     GetUserObjectInformationW(GetThreadDesktop(GetCurrentThreadId()), UOI_NAME, desk, sizeof(desk), &needed);
-    Append("start " + std::to_string(GetCurrentProcessId()) + " " + Narrow(desk) + " [" + Narrow(GetCommandLineW()) +
+    Append("start " + std::to_string(GetCurrentProcessId()) + " " + doublelog::Utf8(desk) + " [" + doublelog::Utf8(GetCommandLineW()) +
            "]");
 
     InitEventNames();
