@@ -2,6 +2,7 @@
 #include "imaging/core/cAlphaImage.h"
 
 #include "common/ModuleProbe.h"
+#include "common/WinAPIError.h"
 #include "imaging/core/modParsers.h"
 
 #include <cstring>
@@ -160,13 +161,22 @@ HDC cAlphaImage::LoadDIBinDC(bool bLoad)
             return nullptr;
         if (!ownDC) {
             HDC screen = GetDC(nullptr);
+            SetLastError(0);
             ownDC = CreateCompatibleDC(screen);
+            const DWORD error = GetLastError();
             ReleaseDC(nullptr, screen);
-            if (!ownDC)
+            if (!ownDC) {
+                NoteLoadFailure(screen ? L"CreateCompatibleDC" : L"CreateCompatibleDC (GetDC of the screen gave none)",
+                                error);
                 return nullptr;
+            }
         }
-        if (!replacedBitmap)
+        if (!replacedBitmap) {
+            SetLastError(0);
             replacedBitmap = SelectObject(ownDC, dibHandle);
+            if (!replacedBitmap)
+                NoteLoadFailure(L"SelectObject of the picture into its DC", GetLastError());
+        }
         return ownDC;
     }
     if (replacedBitmap) {
@@ -184,13 +194,18 @@ bool cAlphaImage::InitializeDIB(int Width, int Height)
 {
     // Sizes are checked and the new DIB made before the old picture goes, so a refused or
     // failed call leaves the current picture as it was.
-    if (Width < 0 || Height == 0 || Height == INT32_MIN)
+    if (Width < 0 || Height == 0 || Height == INT32_MIN) {
+        NoteLoadFailure(L"InitializeDIB: no picture is " + std::to_wstring(Width) + L" x " + std::to_wstring(Height));
         return false;
+    }
     if (Height < 0)
         Height = -Height;  // always bottom-up
     const int64_t bytes = static_cast<int64_t>(Width) * Height * 4;
-    if (bytes > INT32_MAX)
+    if (bytes > INT32_MAX) {
+        NoteLoadFailure(L"InitializeDIB: " + std::to_wstring(Width) + L" x " + std::to_wstring(Height) +
+                        L" is beyond 2 GB");
         return false;
+    }
 
     BITMAPINFO bmi{};
     bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -203,9 +218,14 @@ bool cAlphaImage::InitializeDIB(int Width, int Height)
 
     HDC screen = GetDC(nullptr);
     void* bits = nullptr;
+    SetLastError(0);
     HBITMAP dib = CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!dib || !bits) {
+        const DWORD error = GetLastError();
         ReleaseDC(nullptr, screen);
+        NoteLoadFailure(L"CreateDIBSection " + std::to_wstring(Width) + L" x " + std::to_wstring(Height) +
+                            (screen ? L"" : L" (GetDC of the screen gave none)"),
+                        error);
         if (dib)
             DeleteObject(dib);
         return false;
@@ -220,6 +240,19 @@ bool cAlphaImage::InitializeDIB(int Width, int Height)
     picHeight = Height;
     EraseDIB();
     return true;
+}
+
+void cAlphaImage::NoteLoadFailure(const std::wstring& step, DWORD error)
+{
+    if (!loadFailure_.empty())
+        return;
+    loadFailure_ = step;
+    if (error) {
+        std::wstring text = GetAPIErrorText(error);
+        while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+            text.pop_back();
+        loadFailure_ += L" (error " + std::to_wstring(error) + (text.empty() ? L"" : L": " + text) + L")";
+    }
 }
 
 void cAlphaImage::DestroyDIB()

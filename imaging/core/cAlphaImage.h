@@ -257,6 +257,14 @@ public:
     // once: no further reader is offered the bytes.
     DWORD ReadError() const { return readError_; }
     std::wstring ReadErrorText() const;
+    // Why the last load from a file, an array, a picture or a handle gave no picture when
+    // nothing failed to read: the first step that gave up, with the system's error where it
+    // gave one ("CreateDIBSection 16 x 16 (error 8: ...)", "no reader took the data"). Empty
+    // after a load that gave a picture.
+    const std::wstring& LoadFailure() const { return loadFailure_; }
+    // Library-internal: a step of a load that gives up says why; error is GetLastError's code
+    // where the step has one. The first reason of a load stays: later ones are its echoes.
+    void NoteLoadFailure(const std::wstring& step, DWORD error = 0);
     // streamStart below 0 counts as 0; streamLength 0 takes the rest of the array. With
     // SaveFormat and a picture that only GDI+ decoded, inStream comes back as its PNG encoding.
     bool LoadPicture_Stream(std::vector<uint8_t>& inStream, int iconCx = 32, int iconCy = 32,
@@ -264,7 +272,9 @@ public:
                             bool SaveFormat = false, int iconBitDepth = 32);
     // ResSection a name: the raw data of a custom resource through the reader chain. ResSection
     // a number (MAKEINTRESOURCE 0 bitmap, 1 icon, 2 cursor): that standard resource. ResModule
-    // null: the program's own. True when the image holds a picture afterwards.
+    // null: the program's own. True when this call loaded a picture; a resource that is missing,
+    // shorter than 20 bytes (its window) or of another kind answers False and leaves the current
+    // picture as it was.
     bool LoadPicture_Resource(LPCWSTR ResIndex, LPCWSTR ResSection, HMODULE ResModule = nullptr,
                               int iconCx = 32, int iconCy = 32, int32_t streamStart = 0,
                               int32_t streamLength = 0, int iconBitDepth = 32);
@@ -399,6 +409,7 @@ private:
     std::unique_ptr<cGDIPlus> keptGDIplus;      // kept while KeepGDIplusActive is on
     bool keepGDIplusFlag = false;               // KeepGDIplusActive
     DWORD readError_ = 0;                       // ReadError
+    std::wstring loadFailure_;                  // LoadFailure
 
     void ReleaseOwnDC();
 };

@@ -137,8 +137,11 @@ bool cAlphaImage::RunReaderChain(HANDLE file, const std::wstring& fileName, std:
     } catch (const std::exception& failure) {
         // The PNG reader stopped on a failure of its own: say so, then let the others try.
         DestroyDIB();
+        NoteLoadFailure(L"PNG reader: " + AnsiToWide(failure.what()));
         ImagePrompt::ShowMessage(AnsiToWide(failure.what()));
     }
+    // The reader that took the data; one that took it and made no picture is named for it.
+    const wchar_t* taker = result ? L"PNG" : nullptr;
 
     if (!result) {
         if (file) {
@@ -147,15 +150,20 @@ bool cAlphaImage::RunReaderChain(HANDLE file, const std::wstring& fileName, std:
             streamLength = static_cast<int32_t>(bytes.size());
         }
         if (!bytes.empty()) {
-            result = cGIFparser().LoadStream(bytes, *this, streamStart, streamLength);
+            if ((result = cGIFparser().LoadStream(bytes, *this, streamStart, streamLength)))
+                taker = L"GIF";
             if (!result) {
                 int32_t offset = streamStart, length = streamLength, depth = iconBitDepth;
-                result = cICOparser().LoadStream(bytes, iconCx, iconCy, this, offset, length, depth, gdiToken());
+                if ((result = cICOparser().LoadStream(bytes, iconCx, iconCy, this, offset, length, depth,
+                                                      gdiToken())))
+                    taker = L"icon";
             }
-            if (!result)
-                result = cBMPparser().LoadStream(bytes, *this, streamStart, streamLength);
+            if (!result && (result = cBMPparser().LoadStream(bytes, *this, streamStart, streamLength)))
+                taker = L"bitmap";
         }
     }
+    if (taker && !Handle())
+        NoteLoadFailure(std::wstring(L"the ") + taker + L" reader took the data and made no picture");
 
     if (!Handle()) {
         if (isGDIplusEnabled()) {
@@ -173,6 +181,8 @@ bool cAlphaImage::RunReaderChain(HANDLE file, const std::wstring& fileName, std:
                 decoded = count && gdi.LoadPictureGDIplus(std::wstring(), bytes.data() + start, count, *this,
                                                           gdiToken());
             }
+            if (!decoded)
+                NoteLoadFailure(L"GDI+ could not decode the data");
             if (decoded) {
                 if (SaveFormat) {
                     std::vector<uint8_t> encoded;
@@ -188,8 +198,12 @@ bool cAlphaImage::RunReaderChain(HANDLE file, const std::wstring& fileName, std:
             cTGAparser().LoadStream(bytes, *this, streamStart, streamLength);
     }
 
-    if (!Handle())
+    if (!Handle()) {
+        NoteLoadFailure(isGDIplusEnabled() ? L"no reader took the data (PNG, GIF, icon, bitmap, GDI+, Targa)"
+                                           : L"no reader took the data (PNG, GIF, icon, bitmap, Targa)");
         return false;
+    }
+    loadFailure_.clear();
     if (SaveFormat) {
         if (bytes.empty() && file) {
             std::vector<uint8_t> whole;
@@ -208,6 +222,7 @@ bool cAlphaImage::LoadPicture_File(const std::wstring& FileName, int iconCx, int
                                    int iconBitDepth)
 {
     readError_ = 0;
+    loadFailure_.clear();
     HANDLE h = OpenFileHandle(FileName, true, (capabilityFlags & capNT) != 0);
     if (h == INVALID_HANDLE_VALUE || !h) {
         readError_ = GetLastError();
@@ -215,14 +230,18 @@ bool cAlphaImage::LoadPicture_File(const std::wstring& FileName, int iconCx, int
     }
     FileHandlePtr file(h);
     try {
-        if (OpenFileSize(h) <= kShortestFile)
+        const uint64_t size = OpenFileSize(h);
+        if (size <= kShortestFile) {
+            NoteLoadFailure(L"a file of " + std::to_wstring(size) + L" bytes holds no picture we read");
             return false;
+        }
         std::vector<uint8_t> bytes;
         return LoadPictureEx(h, FileName, bytes, iconCx, iconCy, 0, 0, SaveFormat, iconBitDepth);
     } catch (const ReadFailure& failure) {
         readError_ = failure.Code();
         return false;
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
+        NoteLoadFailure(L"stopped: " + AnsiToWide(failure.what()));
         return false;
     }
 }
@@ -235,19 +254,26 @@ std::wstring cAlphaImage::ReadErrorText() const
 bool cAlphaImage::LoadPicture_Stream(std::vector<uint8_t>& inStream, int iconCx, int iconCy, int32_t streamStart,
                                      int32_t streamLength, bool SaveFormat, int iconBitDepth)
 {
-    if (inStream.empty())
+    loadFailure_.clear();
+    if (inStream.empty()) {
+        NoteLoadFailure(L"the array is empty");
         return false;
+    }
     if (streamStart < 0)
         streamStart = 0;
     const int64_t size = static_cast<int64_t>(inStream.size());
     int64_t length = streamLength == 0 ? size - streamStart : streamLength;
     // The window must lie inside the array.
-    if (length < kShortestStream || streamStart + length > size || length > INT32_MAX)
+    if (length < kShortestStream || streamStart + length > size || length > INT32_MAX) {
+        NoteLoadFailure(L"the window of " + std::to_wstring(length) + L" bytes from " + std::to_wstring(streamStart) +
+                        L" is too short or outside the array");
         return false;
+    }
     try {
         return LoadPictureEx(nullptr, std::wstring(), inStream, iconCx, iconCy, streamStart,
                              static_cast<int32_t>(length), SaveFormat, iconBitDepth);
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
+        NoteLoadFailure(L"stopped: " + AnsiToWide(failure.what()));
         return false;
     }
 }
@@ -265,45 +291,59 @@ bool cAlphaImage::LoadPicture_FromOrignalFormat(int iconCx, int iconCy, int icon
 bool cAlphaImage::LoadPicture_Resource(LPCWSTR ResIndex, LPCWSTR ResSection, HMODULE ResModule, int iconCx,
                                        int iconCy, int32_t streamStart, int32_t streamLength, int iconBitDepth)
 {
+    // The answer is whether this call loaded a picture: a resource that is missing, too short or
+    // of no kind we load answers False and leaves the current picture as it was, and a load that
+    // reached the reader chain answers as the chain did.
+    loadFailure_.clear();
     HMODULE module = ResModule ? ResModule : GetModuleHandleW(nullptr);
     try {
         if (!IS_INTRESOURCE(ResSection)) {
             HRSRC found = FindResourceW(module, ResIndex, ResSection);
             HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
             const uint8_t* data = loaded ? static_cast<const uint8_t*>(LockResource(loaded)) : nullptr;
-            if (data) {
-                std::vector<uint8_t> bytes(data, data + SizeofResource(module, found));
-                LoadPicture_Stream(bytes, iconCx, iconCy, streamStart, streamLength, false, iconBitDepth);
+            if (!data) {
+                NoteLoadFailure(L"no such resource", GetLastError());
+                return false;
             }
-        } else {
-            static const struct {
-                UINT imageKind;
-                int pictureKind;
-                UINT flags;
-            } kinds[] = {{IMAGE_BITMAP, PICTYPE_BITMAP, LR_CREATEDIBSECTION},
-                         {IMAGE_ICON, PICTYPE_ICON, LR_DEFAULTSIZE},
-                         {IMAGE_CURSOR, PICTYPE_ICON, LR_DEFAULTSIZE}};
-            size_t kind = reinterpret_cast<ULONG_PTR>(ResSection);
-            if (kind < 3) {
-                HANDLE image = LoadImageW(module, ResIndex, kinds[kind].imageKind, 0, 0, kinds[kind].flags);
-                if (image) {
-                    PicturePtr picture = HandleToPicture(image, kinds[kind].pictureKind);
-                    if (picture)
-                        LoadPicture_StdPicture(picture.get());
-                    else if (kind == 0)
-                        DeleteObject(image);
-                    else
-                        DestroyIcon(static_cast<HICON>(image));
-                }
-            }
+            std::vector<uint8_t> bytes(data, data + SizeofResource(module, found));
+            return LoadPicture_Stream(bytes, iconCx, iconCy, streamStart, streamLength, false, iconBitDepth);
         }
-    } catch (const std::exception&) {
+        static const struct {
+            UINT imageKind;
+            int pictureKind;
+            UINT flags;
+        } kinds[] = {{IMAGE_BITMAP, PICTYPE_BITMAP, LR_CREATEDIBSECTION},
+                     {IMAGE_ICON, PICTYPE_ICON, LR_DEFAULTSIZE},
+                     {IMAGE_CURSOR, PICTYPE_ICON, LR_DEFAULTSIZE}};
+        size_t kind = reinterpret_cast<ULONG_PTR>(ResSection);
+        if (kind >= 3) {
+            NoteLoadFailure(L"no standard resource kind " + std::to_wstring(kind));
+            return false;
+        }
+        HANDLE image = LoadImageW(module, ResIndex, kinds[kind].imageKind, 0, 0, kinds[kind].flags);
+        if (!image) {
+            NoteLoadFailure(L"no such resource", GetLastError());
+            return false;
+        }
+        PicturePtr picture = HandleToPicture(image, kinds[kind].pictureKind);
+        if (!picture) {
+            if (kind == 0)
+                DeleteObject(image);
+            else
+                DestroyIcon(static_cast<HICON>(image));
+            NoteLoadFailure(L"the resource could not become a picture object");
+            return false;
+        }
+        return LoadPicture_StdPicture(picture.get());
+    } catch (const std::exception& failure) {
+        NoteLoadFailure(L"stopped: " + AnsiToWide(failure.what()));
+        return false;
     }
-    return Handle() != nullptr;
 }
 
 bool cAlphaImage::LoadPicture_StdPicture(IPicture* Picture)
 {
+    loadFailure_.clear();
     DestroyDIB();
     if (!Picture)
         return false;
@@ -326,6 +366,7 @@ bool cAlphaImage::LoadPicture_StdPicture(IPicture* Picture)
 
 bool cAlphaImage::LoadPicture_ByHandle(HANDLE Handle)
 {
+    loadFailure_.clear();
     DestroyDIB();
     if (!Handle)
         return false;

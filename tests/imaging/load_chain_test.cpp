@@ -151,15 +151,6 @@ TEST(LoadChain, PicturesAndHandles)
     EXPECT_FALSE(image.LoadPicture_StdPicture(picture));
     picture->Release();
 
-    // A standard icon resource of user32 through the resource member.
-    HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    ASSERT_TRUE(image.LoadPicture_Resource(MAKEINTRESOURCEW(32512), MAKEINTRESOURCEW(1), user32));
-    EXPECT_EQ(image.Width(), GetSystemMetrics(SM_CXICON));
-    EXPECT_TRUE(image.ImageType() == cAlphaImage::srcIcon || image.ImageType() == cAlphaImage::srcIconAlpha);
-    // A missing custom resource changes nothing and reports the picture still held.
-    EXPECT_TRUE(image.LoadPicture_Resource(L"NOSUCH", L"CUSTOM", user32));
-    OwnImage none;
-    EXPECT_FALSE(none.LoadPicture_Resource(L"NOSUCH", L"CUSTOM", user32));
 }
 
 namespace {
@@ -286,27 +277,81 @@ TEST(LoadChain, FileListsFromOtherProgramsAreReadWithinTheirBlock)
     EXPECT_FALSE(image.LoadPicture_PastedFiles(1));
 }
 
-TEST(LoadChain, CustomResourceGoesThroughTheChain)
+TEST(LoadChain, ResourcesAnswerWhetherThisCallLoadedAPicture)
 {
-    // A copy of this program with a GIF as resource "PIC" of section "CUSTOM".
+    // A copy of this program with resources of section "CUSTOM": a GIF, bytes that are no
+    // picture, and a resource too short for one.
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     TempFile copy(Bytes{}, L"velmora-resources.exe");
     ASSERT_TRUE(CopyFileW(self, copy.path.c_str(), FALSE));
-    Bytes gif = SmallGif();
+    const struct {
+        const wchar_t* name;
+        Bytes data;
+    } resources[] = {{L"PIC", SmallGif()}, {L"JUNK", Bytes(40, 0x22)}, {L"TINY", Bytes(10, 0x47)}};
     HANDLE update = BeginUpdateResourceW(copy.path.c_str(), FALSE);
     ASSERT_NE(update, nullptr);
-    ASSERT_TRUE(UpdateResourceW(update, L"CUSTOM", L"PIC", MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), gif.data(),
-                                static_cast<DWORD>(gif.size())));
+    for (const auto& r : resources)
+        ASSERT_TRUE(UpdateResourceW(update, L"CUSTOM", r.name, MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
+                                    const_cast<uint8_t*>(r.data.data()), static_cast<DWORD>(r.data.size())));
     ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
     HMODULE module = LoadLibraryExW(copy.path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module, nullptr);
-    OwnImage image;
-    EXPECT_TRUE(image.LoadPicture_Resource(L"PIC", L"CUSTOM", module));
-    EXPECT_EQ(image.ImageType(), cAlphaImage::srcGIF);
-    EXPECT_EQ(PixelAt(image, 0, 0), 0xFFFF0000u);
-    // A window of the resource shorter than 20 bytes is refused; the picture stays.
-    EXPECT_TRUE(image.LoadPicture_Resource(L"PIC", L"CUSTOM", module, 32, 32, 0, 19));
-    EXPECT_EQ(image.ImageType(), cAlphaImage::srcGIF);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+
+    // Each case runs on an image that just loaded the GIF resource, as a button that changes its
+    // picture would. A refusal keeps that picture; a load that reached the chain replaces it.
+    enum class After { NewPicture, OldPicture, NoPicture };
+    const struct Case {
+        const char* what;
+        HMODULE module;
+        LPCWSTR name, section;
+        int32_t length;
+        int newType;  // for After::NewPicture
+        After after;
+    } cases[] = {
+        {"a custom resource", module, L"PIC", L"CUSTOM", 0, cAlphaImage::srcGIF, After::NewPicture},
+        {"a name that does not exist", module, L"NOSUCH", L"CUSTOM", 0, 0, After::OldPicture},
+        {"a section that does not exist", module, L"PIC", L"OTHER", 0, 0, After::OldPicture},
+        {"a window of 19 bytes", module, L"PIC", L"CUSTOM", 19, 0, After::OldPicture},
+        {"a resource of 10 bytes", module, L"TINY", L"CUSTOM", 0, 0, After::OldPicture},
+        {"bytes that are no picture", module, L"JUNK", L"CUSTOM", 0, 0, After::NoPicture},
+        {"a standard icon", user32, MAKEINTRESOURCEW(32512), MAKEINTRESOURCEW(1), 0, cAlphaImage::srcIcon,
+         After::NewPicture},
+        {"a standard icon that does not exist", user32, MAKEINTRESOURCEW(4711), MAKEINTRESOURCEW(1), 0, 0,
+         After::OldPicture},
+        {"a standard kind that does not exist", user32, MAKEINTRESOURCEW(32512), MAKEINTRESOURCEW(7), 0, 0,
+         After::OldPicture},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OwnImage image;
+        ASSERT_TRUE(image.LoadPicture_Resource(L"PIC", L"CUSTOM", module));
+        ASSERT_EQ(PixelAt(image, 0, 0), 0xFFFF0000u);
+        const HBITMAP old = image.Handle();
+        const bool loaded = image.LoadPicture_Resource(c.name, c.section, c.module, 32, 32, 0, c.length);
+        EXPECT_EQ(loaded, c.after == After::NewPicture);
+        EXPECT_EQ(image.LoadFailure().empty(), loaded) << "a failure says why";
+        switch (c.after) {
+        case After::NewPicture:
+            EXPECT_NE(image.Handle(), nullptr);
+            // A standard icon may come with an alpha channel.
+            EXPECT_TRUE(image.ImageType() == c.newType ||
+                        (c.newType == cAlphaImage::srcIcon && image.ImageType() == cAlphaImage::srcIconAlpha));
+            break;
+        case After::OldPicture:
+            EXPECT_EQ(image.Handle(), old);
+            EXPECT_EQ(image.ImageType(), cAlphaImage::srcGIF);
+            EXPECT_EQ(PixelAt(image, 0, 0), 0xFFFF0000u);
+            break;
+        case After::NoPicture:
+            EXPECT_EQ(image.Handle(), nullptr);
+            EXPECT_EQ(image.ImageType(), cAlphaImage::srcNone);
+            break;
+        }
+    }
+    OwnImage none;
+    EXPECT_FALSE(none.LoadPicture_Resource(L"NOSUCH", L"CUSTOM", module));
+    EXPECT_EQ(none.Handle(), nullptr);
     FreeLibrary(module);
 }

@@ -62,6 +62,9 @@ def run_imgconv(path, out, gdiplus):
     last_stderr = done.stderr.strip()
     if done.returncode not in EXPECTED_CODES:
         fail(name, f"exit code {done.returncode} (3: not read, 4: exception, other: crashed?)")
+    elif done.returncode == NO_PICTURE and "gave no picture" not in last_stderr:
+        # imgconv always says why it found no picture: a silent 1 is a process ended from outside.
+        fail(name, "exit code 1 without imgconv's answer: the process was ended before it answered")
     return done.returncode, done.stdout.strip()
 
 
@@ -107,11 +110,6 @@ def decode(path, out, expect_type=None):
         if rc != NO_PICTURE:
             fail(name, f"exit code {rc} for a file of {SHORTEST_FILE} bytes or less, expected {NO_PICTURE}")
         return None
-    if rc == NO_PICTURE:
-        # A valid file that gave no picture once under heavy load has not been explained yet:
-        # say so loudly with what imgconv printed, and fail only when it happens again.
-        print(f"NOTE: {name}: no picture on the first load ({last_stderr[:200]}); loading again")
-        rc, line = run_imgconv(path, out, gdiplus=False)
     if rc != 0:
         fail(name, f"no picture (exit code {rc})")
         return None

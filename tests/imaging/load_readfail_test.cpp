@@ -3,6 +3,8 @@
 // not even be opened, the previous one).
 #include <windows.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "imaging/core/modParsers.h"
@@ -120,4 +122,39 @@ TEST(ReadFailures, ByteArraysAndValidFilesReportNoReadFailure)
     EXPECT_EQ(image.ReadError(), 0u);
     EXPECT_FALSE(image.LoadPicture_File(notPicture.path));
     EXPECT_EQ(image.ReadError(), 0u) << "no picture is not a read failure";
+}
+
+TEST(ReadFailures, ALoadThatGivesNoPictureNamesTheStepThatGaveUp)
+{
+    Bytes damagedPng = ValidPng();
+    const auto idat = std::search(damagedPng.begin(), damagedPng.end(), std::begin("IDAT"), std::end("IDAT") - 1);
+    ASSERT_NE(idat, damagedPng.end());
+    idat[6] = 0xFF;  // the first deflate block, after the two zlib bytes: a block type that does not exist
+    Bytes badIcon = ReadTestFile(L"ico/black_and_white.ico");
+    ASSERT_GT(badIcon.size(), 40u);
+    badIcon[22 + 14] = 3;  // the entry's own header: 3 bits per pixel
+
+    // One image through every case in turn: each load says only its own reason.
+    const struct {
+        const char* what;
+        Bytes bytes;
+        const char* reason;  // empty: the load gives a picture
+    } cases[] = {
+        {"a valid PNG", ValidPng(), ""},
+        {"a file of 56 bytes", Bytes(56, 'x'), "a file of 56 bytes"},
+        {"bytes of no format", Bytes(200, 'x'), "no reader took the data"},
+        {"a PNG whose image data cannot inflate", damagedPng, "the PNG reader took the data and made no picture"},
+        {"an icon entry of 3 bits per pixel", badIcon, "the icon reader took the data and made no picture"},
+        {"a valid PNG again", ValidPng(), ""},
+    };
+    OwnImage image;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFile file(c.bytes, L"velmora-reason.bin");
+        const std::string reason = c.reason;
+        EXPECT_EQ(image.LoadPicture_File(file.path), reason.empty());
+        EXPECT_EQ(image.LoadFailure().substr(0, reason.size()), std::wstring(reason.begin(), reason.end()));
+        EXPECT_EQ(image.LoadFailure().empty(), reason.empty());
+        EXPECT_EQ(image.ReadError(), 0u);
+    }
 }

@@ -185,15 +185,9 @@ def round_trip(folder, name):
     for ending in (".pam", ".png"):
         args = [os.path.join(BIN, "imgconv.exe"), "--no-gdiplus", "Z:" + source, "Z:" + stem + ending]
         r = wine(args)
-        if r.returncode == 1:
-            # A valid file that gave no picture once under heavy load has not been explained yet:
-            # say so loudly with what imgconv printed, and fail only when it happens again.
-            print(f"NOTE: {name}: no picture on the first load for {ending} "
-                  f"({r.stdout.decode(errors='replace').strip()[:200]!r}); loading again")
-            r = wine(args)
         if r.returncode != 0:
-            # Every failure shows what imgconv printed: 1 no picture, 2 not written, 3 not read,
-            # 4 an exception.
+            # Every failure shows what imgconv printed: 1 no picture (with the step that gave
+            # up), 2 not written, 3 not read, 4 an exception.
             said = r.stdout.decode(errors="replace").strip()
             return f"{name}: imgconv answered {r.returncode} for {ending}: {said!r}"
     return None

@@ -8,7 +8,7 @@
 // --gif-fixed), .tga (the --tga-* options: run-length rows, 8-bit reduction, premultiplied pixels).
 //
 // Exit code 0: loaded and written; 1: the input gave no picture (it is no picture we read, or a
-// damaged one); 2: writing failed (also an unknown ending); 3: the input could not be opened or
+// damaged one), with the step that gave up on standard error; 2: writing failed (also an unknown ending); 3: the input could not be opened or
 // read, with the system's reason on standard error; 4: an exception escaped, with its text on
 // standard error; 5: wrong arguments. On success one line on standard output:
 //   WIDTH HEIGHT IMAGETYPE ALPHA
@@ -174,7 +174,7 @@ int Run(int argc, wchar_t** argv)
                           image.ReadError(), image.ReadErrorText().c_str());
             return kUnreadable;
         }
-        std::fwprintf(stderr, L"imgconv: %ls gave no picture\n", names[0].c_str());
+        std::fwprintf(stderr, L"imgconv: %ls gave no picture: %ls\n", names[0].c_str(), image.LoadFailure().c_str());
         return kNoPicture;
     }
     const Writer* writer = WriterFor(names[1]);
