@@ -202,6 +202,10 @@ int main()
     int lost = 0;
     if (managerWindow) {
         Sleep(1000); // let the relays and the shells settle
+        // This program's first message to the manager costs more than the ones it stands for
+        // (a hot key comes from the system): a message that does nothing goes first.
+        PostMessageW(managerWindow, WM_NULL, 0, 0);
+        Sleep(100);
         bool seen[5] = {};
         for (int i = 0; i < kSwitches; ++i) {
             floors.Measure();

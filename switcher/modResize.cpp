@@ -85,6 +85,13 @@ Surface* SurfaceFor(int width, int height)
     return g_Surface.get();
 }
 
+// The whole primary screen, layered windows included, into the surface.
+void BlitScreen(const Surface& surface)
+{
+    const WholeWindowDC screen(GetDesktopWindow());
+    BitBlt(surface.dc.get(), 0, 0, surface.width, surface.height, screen.get(), 0, 0, SRCCOPY | CAPTUREBLT);
+}
+
 // The filter in whole numbers. Target position t of an axis samples source position
 // t (S - 1) / (T - 1) = i + r / D with D = T - 1 (1 for a single target pixel, which samples
 // the first source pixel). Its taps i - 1 .. i + 2 weigh D - r, 2D - r, D + r and r over 4D, the
@@ -490,7 +497,13 @@ void PrepareCapture(int BoxWidth, int BoxHeight)
 {
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);
-    if (!SurfaceFor(width, height) || BoxWidth <= 0 || BoxHeight <= 0)
+    Surface* surface = SurfaceFor(width, height);
+    if (!surface)
+        return;
+    // A process's first screen capture costs far more than later ones (the platform sets up
+    // its side of the copy then), so one is taken now and never used.
+    BlitScreen(*surface);
+    if (BoxWidth <= 0 || BoxHeight <= 0)
         return;
     g_Resampler.Prepare(width, height, BoxWidth, BoxHeight);
     // Sized, not just reserved: memory first written on the way of a switch costs far more than
@@ -503,10 +516,8 @@ void CaptureScreen()
     // A capture that was never drawn (a message ran between the two calls) is simply replaced.
     g_Pending = true;
     Surface* surface = SurfaceFor(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-    if (!surface)
-        return;
-    const WholeWindowDC screen(GetDesktopWindow());
-    BitBlt(surface->dc.get(), 0, 0, surface->width, surface->height, screen.get(), 0, 0, SRCCOPY | CAPTUREBLT);
+    if (surface)
+        BlitScreen(*surface);
 }
 
 void DrawCaptureScaled(HDC TargetDC, int BoxWidth, int BoxHeight)

@@ -36,8 +36,9 @@ void ResampleDIB24(const std::vector<std::uint8_t>& Source, std::vector<std::uin
 enum class VectorPaths { Best, Ssse3, Sse2 };
 void SetVectorPaths(VectorPaths Paths);
 
-// Makes the capture surface for the present screen and the resampler's tables for scaling it to
-// BoxWidth x BoxHeight, so that the first switch allocates nothing on its way.
+// Makes the capture surface for the present screen, takes one capture into it that is never
+// used (a process's first capture is the slow one), and makes the resampler's tables and rows for
+// scaling to BoxWidth x BoxHeight, so that the first switch allocates nothing on its way.
 void PrepareCapture(int BoxWidth, int BoxHeight);
 
 // Copies the whole primary screen (layered windows included) with one BitBlt into a kept

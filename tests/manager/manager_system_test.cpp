@@ -118,7 +118,9 @@ protected:
         ASSERT_TRUE(manager_.handle);
         if (!expectFullStart)
             return;
-        ASSERT_TRUE(PumpUntil([&] { return ManagerWindow() != nullptr && Started(4); }, 20000))
+        // The four start apart, so the last one started says nothing of the others.
+        ASSERT_TRUE(PumpUntil(
+            [&] { return ManagerWindow() != nullptr && Started(1) && Started(2) && Started(3) && Started(4); }, 20000))
             << "the manager did not bring up its desktops";
     }
 
