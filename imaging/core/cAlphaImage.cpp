@@ -40,11 +40,11 @@ uint32_t PlatformCapabilities()
 
 cAlphaImage::cAlphaImage()
 {
-    capabilityFlags = PlatformCapabilities();
+    capabilityFlags_ = PlatformCapabilities();
     SetGDIplusEnabled(true);
     if (isGDIplusEnabled())
-        highQualityFlag = true;
-    imageTypeCode = srcNone;
+        highQualityFlag_ = true;
+    imageTypeCode_ = srcNone;
 }
 
 cAlphaImage::~cAlphaImage()
@@ -56,72 +56,72 @@ void cAlphaImage::SetManageOwnDC(bool bManage)
 {
     if (!bManage) {
         ReleaseOwnDC();
-    } else if (!ownDC && dibHandle) {
+    } else if (!ownDC_ && dibHandle_) {
         HDC screen = GetDC(nullptr);
-        ownDC = CreateCompatibleDC(screen);
+        ownDC_ = CreateCompatibleDC(screen);
         ReleaseDC(nullptr, screen);
     }
-    manageDCFlag = bManage;
+    manageDCFlag_ = bManage;
 }
 
-// Takes the DIB out of ownDC (when selected) and deletes the DC.
+// Takes the DIB out of ownDC_ (when selected) and deletes the DC.
 void cAlphaImage::ReleaseOwnDC()
 {
-    if (!ownDC)
+    if (!ownDC_)
         return;
-    if (replacedBitmap)
-        SelectObject(ownDC, replacedBitmap);
-    replacedBitmap = nullptr;
-    DeleteDC(ownDC);
-    ownDC = nullptr;
+    if (replacedBitmap_)
+        SelectObject(ownDC_, replacedBitmap_);
+    replacedBitmap_ = nullptr;
+    DeleteDC(ownDC_);
+    ownDC_ = nullptr;
 }
 
 void cAlphaImage::SetAlphaBlendFriendly(bool Enabled)
 {
     if (!Enabled)
-        capabilityFlags &= ~capAlphaBlend;
-    else if (capabilityFlags & (capNT5 | capWin98))
-        capabilityFlags |= capAlphaBlend;
+        capabilityFlags_ &= ~capAlphaBlend;
+    else if (capabilityFlags_ & (capNT5 | capWin98))
+        capabilityFlags_ |= capAlphaBlend;
 }
 
 void cAlphaImage::SetGDIplusEnabled(bool Enabled)
 {
     if (Enabled == isGDIplusEnabled())
         return;
-    capabilityFlags &= ~capGDIplus;
-    if (Enabled && !(capabilityFlags & capNoGDIplus)) {
+    capabilityFlags_ &= ~capGDIplus;
+    if (Enabled && !(capabilityFlags_ & capNoGDIplus)) {
         ULONG_PTR token = 0;
         bool ok;
-        if (keptGDIplus) {
-            ok = keptGDIplus->isGDIplusOk(&token, false);
+        if (keptGDIplus_) {
+            ok = keptGDIplus_->isGDIplusOk(&token, false);
         } else {
             cGDIPlus probe;
             ok = probe.isGDIplusOk(&token, false);
         }
         if (ok)
-            capabilityFlags |= capGDIplus;
+            capabilityFlags_ |= capGDIplus;
     }
     // Without GDI+ nothing may keep a wrapper for it.
-    if (!isGDIplusEnabled() && keepGDIplusFlag) {
-        keepGDIplusFlag = false;
-        keptGDIplus.reset();
+    if (!isGDIplusEnabled() && keepGDIplusFlag_) {
+        keepGDIplusFlag_ = false;
+        keptGDIplus_.reset();
     }
 }
 
 void cAlphaImage::SetGdiToken(ULONG_PTR Token)
 {
-    hostToken = Token;
-    if (keepGDIplusFlag)
-        keptGDIplus.reset();
+    hostToken_ = Token;
+    if (keepGDIplusFlag_)
+        keptGDIplus_.reset();
 }
 
 void cAlphaImage::SetKeepGDIplusActive(bool keepActive)
 {
     if (keepActive) {
-        keepGDIplusFlag = isGDIplusEnabled();
+        keepGDIplusFlag_ = isGDIplusEnabled();
     } else {
-        keepGDIplusFlag = false;
-        keptGDIplus.reset();
+        keepGDIplusFlag_ = false;
+        keptGDIplus_.reset();
     }
 }
 
@@ -133,9 +133,9 @@ bool cAlphaImage::isZlibEnabled() const
 void cAlphaImage::SetZlibAllowed(bool allowed)
 {
     if (allowed)
-        capabilityFlags &= ~capNoZlib;
+        capabilityFlags_ &= ~capNoZlib;
     else
-        capabilityFlags |= capNoZlib;
+        capabilityFlags_ |= capNoZlib;
 }
 
 std::string cAlphaImage::FindZlibExport(const char* exportName) const
@@ -150,41 +150,41 @@ std::string cAlphaImage::FindZlibExport(const char* exportName) const
 
 bool cAlphaImage::GetOrginalFormat(std::vector<uint8_t>& outStream) const
 {
-    outStream = sourceBytes;
+    outStream = sourceBytes_;
     return !outStream.empty();
 }
 
 HDC cAlphaImage::LoadDIBinDC(bool bLoad)
 {
     if (bLoad) {
-        if (!dibHandle)
+        if (!dibHandle_)
             return nullptr;
-        if (!ownDC) {
+        if (!ownDC_) {
             HDC screen = GetDC(nullptr);
             SetLastError(0);
-            ownDC = CreateCompatibleDC(screen);
+            ownDC_ = CreateCompatibleDC(screen);
             const DWORD error = GetLastError();
             ReleaseDC(nullptr, screen);
-            if (!ownDC) {
+            if (!ownDC_) {
                 NoteLoadFailure(screen ? L"CreateCompatibleDC" : L"CreateCompatibleDC (GetDC of the screen gave none)",
                                 error);
                 return nullptr;
             }
         }
-        if (!replacedBitmap) {
+        if (!replacedBitmap_) {
             SetLastError(0);
-            replacedBitmap = SelectObject(ownDC, dibHandle);
-            if (!replacedBitmap)
+            replacedBitmap_ = SelectObject(ownDC_, dibHandle_);
+            if (!replacedBitmap_)
                 NoteLoadFailure(L"SelectObject of the picture into its DC", GetLastError());
         }
-        return ownDC;
+        return ownDC_;
     }
-    if (replacedBitmap) {
-        SelectObject(ownDC, replacedBitmap);
-        replacedBitmap = nullptr;
-        if (!manageDCFlag) {
-            DeleteDC(ownDC);
-            ownDC = nullptr;
+    if (replacedBitmap_) {
+        SelectObject(ownDC_, replacedBitmap_);
+        replacedBitmap_ = nullptr;
+        if (!manageDCFlag_) {
+            DeleteDC(ownDC_);
+            ownDC_ = nullptr;
         }
     }
     return nullptr;
@@ -231,13 +231,13 @@ bool cAlphaImage::InitializeDIB(int Width, int Height)
         return false;
     }
     DestroyDIB();
-    dibHandle = dib;
-    bitsAddress = static_cast<uint8_t*>(bits);
-    if (manageDCFlag && !ownDC)
-        ownDC = CreateCompatibleDC(screen);
+    dibHandle_ = dib;
+    bitsAddress_ = static_cast<uint8_t*>(bits);
+    if (manageDCFlag_ && !ownDC_)
+        ownDC_ = CreateCompatibleDC(screen);
     ReleaseDC(nullptr, screen);
-    picWidth = Width;
-    picHeight = Height;
+    picWidth_ = Width;
+    picHeight_ = Height;
     EraseDIB();
     return true;
 }
@@ -257,37 +257,37 @@ void cAlphaImage::NoteLoadFailure(const std::wstring& step, DWORD error)
 
 void cAlphaImage::DestroyDIB()
 {
-    keptGDIplus.reset();
+    keptGDIplus_.reset();
     ReleaseOwnDC();
-    if (dibHandle) {
-        DeleteObject(dibHandle);
-        sourceBytes.clear();
-        sourceBytes.shrink_to_fit();
+    if (dibHandle_) {
+        DeleteObject(dibHandle_);
+        sourceBytes_.clear();
+        sourceBytes_.shrink_to_fit();
     }
-    picWidth = 0;
-    picHeight = 0;
-    dibHandle = nullptr;
-    bitsAddress = nullptr;
-    replacedBitmap = nullptr;
-    alphaKind = alphaOpaque;
-    imageTypeCode = srcNone;
+    picWidth_ = 0;
+    picHeight_ = 0;
+    dibHandle_ = nullptr;
+    bitsAddress_ = nullptr;
+    replacedBitmap_ = nullptr;
+    alphaKind_ = alphaOpaque;
+    imageTypeCode_ = srcNone;
 }
 
 void cAlphaImage::EraseDIB()
 {
-    if (!dibHandle)
+    if (!dibHandle_)
         return;
-    std::memset(bitsAddress, 0, static_cast<size_t>(scanWidth()) * picHeight);
-    imageTypeCode = srcBlank;
-    alphaKind = alphaBinary;
+    std::memset(bitsAddress_, 0, static_cast<size_t>(scanWidth()) * picHeight_);
+    imageTypeCode_ = srcBlank;
+    alphaKind_ = alphaBinary;
 }
 
 ULONG_PTR cAlphaImage::CreateGDIplusToken()
 {
     ULONG_PTR token = 0;
     bool ok;
-    if (keptGDIplus) {
-        ok = keptGDIplus->isGDIplusOk(&token, true);
+    if (keptGDIplus_) {
+        ok = keptGDIplus_->isGDIplusOk(&token, true);
     } else {
         cGDIPlus wrapper;
         ok = wrapper.isGDIplusOk(&token, true);
@@ -299,8 +299,8 @@ bool cAlphaImage::DestroyGDIplusToken(ULONG_PTR Token)
 {
     if (!Token)
         return false;
-    if (keptGDIplus) {
-        keptGDIplus->InitializeGDIplus(Token, true);
+    if (keptGDIplus_) {
+        keptGDIplus_->InitializeGDIplus(Token, true);
     } else {
         cGDIPlus wrapper;
         wrapper.InitializeGDIplus(Token, true);
@@ -313,27 +313,27 @@ void cAlphaImage::SwapDIBs(cAlphaImage* SwapFromDIB)
     if (!SwapFromDIB || SwapFromDIB == this)
         return;
     cAlphaImage& other = *SwapFromDIB;
-    keptGDIplus.reset();
-    other.keptGDIplus.reset();
+    keptGDIplus_.reset();
+    other.keptGDIplus_.reset();
 
     // A DIB selected into a DC cannot be selected into another: take both out first.
-    const bool hadDC = ownDC != nullptr;
-    const bool otherHadDC = other.ownDC != nullptr;
+    const bool hadDC = ownDC_ != nullptr;
+    const bool otherHadDC = other.ownDC_ != nullptr;
     if (hadDC)
         LoadDIBinDC(false);
     if (otherHadDC)
         other.LoadDIBinDC(false);
 
-    std::swap(dibHandle, other.dibHandle);
-    std::swap(bitsAddress, other.bitsAddress);
-    std::swap(picWidth, other.picWidth);
-    std::swap(picHeight, other.picHeight);
-    std::swap(imageTypeCode, other.imageTypeCode);
-    std::swap(alphaKind, other.alphaKind);
-    std::swap(sourceBytes, other.sourceBytes);
+    std::swap(dibHandle_, other.dibHandle_);
+    std::swap(bitsAddress_, other.bitsAddress_);
+    std::swap(picWidth_, other.picWidth_);
+    std::swap(picHeight_, other.picHeight_);
+    std::swap(imageTypeCode_, other.imageTypeCode_);
+    std::swap(alphaKind_, other.alphaKind_);
+    std::swap(sourceBytes_, other.sourceBytes_);
 
-    if (hadDC && dibHandle)
+    if (hadDC && dibHandle_)
         LoadDIBinDC(true);
-    if (otherHadDC && other.dibHandle)
+    if (otherHadDC && other.dibHandle_)
         other.LoadDIBinDC(true);
 }

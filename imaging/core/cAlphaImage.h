@@ -47,7 +47,7 @@ public:
     static constexpr int alphaBinary = 1;   // alpha bytes are only 0 and 255
     static constexpr int alphaPartial = 2;  // some alpha bytes lie between 1 and 254
 
-    // capabilityFlags bits.
+    // capabilityFlags_ bits.
     static constexpr uint32_t capAlphaBlend = 1;
     static constexpr uint32_t capGDIplus = 2;
     static constexpr uint32_t capNT5 = 8;
@@ -62,36 +62,36 @@ public:
     cAlphaImage& operator=(const cAlphaImage&) = delete;
 
     // ---- Properties --------------------------------------------------------------------------
-    int Alpha() const { return alphaKind; }
-    void SetAlpha(int AlphaType) { alphaKind = AlphaType; }
-    bool HighQualityInterpolation() const { return highQualityFlag; }
-    void SetHighQualityInterpolation(bool Value) { highQualityFlag = Value; }
-    int ImageType() const { return imageTypeCode; }
-    bool ManageOwnDC() const { return manageDCFlag; }
+    int Alpha() const { return alphaKind_; }
+    void SetAlpha(int AlphaType) { alphaKind_ = AlphaType; }
+    bool HighQualityInterpolation() const { return highQualityFlag_; }
+    void SetHighQualityInterpolation(bool Value) { highQualityFlag_ = Value; }
+    int ImageType() const { return imageTypeCode_; }
+    bool ManageOwnDC() const { return manageDCFlag_; }
     void SetManageOwnDC(bool bManage);
-    bool isAlphaBlendFriendly() const { return (capabilityFlags & capAlphaBlend) != 0; }
+    bool isAlphaBlendFriendly() const { return (capabilityFlags_ & capAlphaBlend) != 0; }
     void SetAlphaBlendFriendly(bool Enabled);
-    bool isGDIplusEnabled() const { return (capabilityFlags & capGDIplus) != 0; }
+    bool isGDIplusEnabled() const { return (capabilityFlags_ & capGDIplus) != 0; }
     void SetGDIplusEnabled(bool Enabled);
-    ULONG_PTR gdiToken() const { return hostToken; }
+    ULONG_PTR gdiToken() const { return hostToken_; }
     void SetGdiToken(ULONG_PTR Token);
-    const std::any& Tag() const { return tagValue; }
-    void SetTag(std::any vValue) { tagValue = std::move(vValue); }
-    bool KeepGDIplusActive() const { return keepGDIplusFlag; }
+    const std::any& Tag() const { return tagValue_; }
+    void SetTag(std::any vValue) { tagValue_ = std::move(vValue); }
+    bool KeepGDIplusActive() const { return keepGDIplusFlag_; }
     void SetKeepGDIplusActive(bool keepActive);
-    int Width() const { return picWidth; }
-    int Height() const { return picHeight; }
-    uint8_t* BitsPointer() const { return bitsAddress; }  // memory row 0 = bottom row
-    int scanWidth() const { return picWidth * 4; }
-    HBITMAP Handle() const { return dibHandle; }
+    int Width() const { return picWidth_; }
+    int Height() const { return picHeight_; }
+    uint8_t* BitsPointer() const { return bitsAddress_; }  // memory row 0 = bottom row
+    int scanWidth() const { return picWidth_ * 4; }
+    HBITMAP Handle() const { return dibHandle_; }
     // True when "zlib1.dll" (else "zlib.dll") exports "crc32" and zlib is not switched off here.
     bool isZlibEnabled() const;
-    uint32_t CapabilityFlags() const { return capabilityFlags; }
+    uint32_t CapabilityFlags() const { return capabilityFlags_; }
 
     // Switches zlib off (or on again) for this image, so that the own inflater and the zlib-less
     // paths can be reached where zlib is installed. Readers and writers ask FindZlibExport.
     void SetZlibAllowed(bool allowed);
-    bool ZlibAllowed() const { return (capabilityFlags & capNoZlib) == 0; }
+    bool ZlibAllowed() const { return (capabilityFlags_ & capNoZlib) == 0; }
     // The zlib file that exports exportName: "zlib1.dll", else "zlib.dll", else empty (also when
     // zlib is switched off for this image).
     std::string FindZlibExport(const char* exportName) const;
@@ -119,8 +119,8 @@ public:
     bool BlendToColor(COLORREF BlendColor, int BlendOpacity = 33);
 
     // ---- Library-internal (image core and format readers/writers only) -----------------------
-    void SetImageType(int code) { imageTypeCode = code; }
-    void SetSourceBytes(const std::vector<uint8_t>& bytes) { sourceBytes = bytes; }
+    void SetImageType(int code) { imageTypeCode_ = code; }
+    void SetSourceBytes(const std::vector<uint8_t>& bytes) { sourceBytes_ = bytes; }
 
     // Lightens (Percent > 0) or darkens a rectangle (from the top-left) in premultiplied form.
     // srcImage given: reads this image's pixels and creates bytes anew (srcWidth*4 x srcHeight,
@@ -391,25 +391,25 @@ public:
 private:
     friend class cGDIPlus;
 
-    std::any tagValue;                          // Tag
-    std::shared_ptr<cPNGwriter> pngProperties;  // PNG text/time properties until a PNG save
-    bool highQualityFlag = false;               // HighQualityInterpolation
-    HBITMAP dibHandle = nullptr;                // Handle; null = no picture
-    uint8_t* bitsAddress = nullptr;             // BitsPointer
-    int picHeight = 0;                          // Height, always >= 0
-    int picWidth = 0;                           // Width
-    HDC ownDC = nullptr;                        // memory DC for the DIB, or null
-    HGDIOBJ replacedBitmap = nullptr;           // bitmap the DIB replaced in ownDC; null = not selected
-    uint32_t capabilityFlags = 0;
-    int imageTypeCode = srcNone;                // ImageType
-    bool manageDCFlag = false;                  // ManageOwnDC
-    int alphaKind = alphaOpaque;                // Alpha
-    ULONG_PTR hostToken = 0;                    // gdiToken supplied by the user
-    std::vector<uint8_t> sourceBytes;           // source bytes of the picture, kept on request
-    std::unique_ptr<cGDIPlus> keptGDIplus;      // kept while KeepGDIplusActive is on
-    bool keepGDIplusFlag = false;               // KeepGDIplusActive
-    DWORD readError_ = 0;                       // ReadError
-    std::wstring loadFailure_;                  // LoadFailure
+    std::any tagValue_;                          // Tag
+    std::shared_ptr<cPNGwriter> pngProperties_;  // PNG text/time properties until a PNG save
+    bool highQualityFlag_ = false;               // HighQualityInterpolation
+    HBITMAP dibHandle_ = nullptr;                // Handle; null = no picture
+    uint8_t* bitsAddress_ = nullptr;             // BitsPointer
+    int picHeight_ = 0;                          // Height, always >= 0
+    int picWidth_ = 0;                           // Width
+    HDC ownDC_ = nullptr;                        // memory DC for the DIB, or null
+    HGDIOBJ replacedBitmap_ = nullptr;           // bitmap the DIB replaced in ownDC_; null = not selected
+    uint32_t capabilityFlags_ = 0;
+    int imageTypeCode_ = srcNone;                // ImageType
+    bool manageDCFlag_ = false;                  // ManageOwnDC
+    int alphaKind_ = alphaOpaque;                // Alpha
+    ULONG_PTR hostToken_ = 0;                    // gdiToken supplied by the user
+    std::vector<uint8_t> sourceBytes_;           // source bytes of the picture, kept on request
+    std::unique_ptr<cGDIPlus> keptGDIplus_;      // kept while KeepGDIplusActive is on
+    bool keepGDIplusFlag_ = false;               // KeepGDIplusActive
+    DWORD readError_ = 0;                        // ReadError
+    std::wstring loadFailure_;                   // LoadFailure
 
     void ReleaseOwnDC();
 };

@@ -162,9 +162,9 @@ bool cAlphaImage::BlendToDC(HDC destinationDC, std::vector<uint8_t>& srcBits, in
             srcTop = srcBits.data() + (destHeight - 1) * stride + firstColumn * 4;
             srcStep = -stride;
         } else if (LightAdjustment != 0) {
-            if (!dibHandle || SrcX < 0 || SrcY < 0 || destWidth < 1 || destHeight < 1 ||
-                static_cast<int64_t>(SrcX) + destWidth > picWidth ||
-                static_cast<int64_t>(SrcY) + destHeight > picHeight)
+            if (!dibHandle_ || SrcX < 0 || SrcY < 0 || destWidth < 1 || destHeight < 1 ||
+                static_cast<int64_t>(SrcX) + destWidth > picWidth_ ||
+                static_cast<int64_t>(SrcY) + destHeight > picHeight_)
                 return false;
             ApplyPixelEffects(this, LightAdjustment, srcBits, SrcX, SrcY, destWidth, destHeight);
             if (srcBits.size() < static_cast<size_t>(destWidth) * destHeight * 4)
@@ -173,7 +173,7 @@ bool cAlphaImage::BlendToDC(HDC destinationDC, std::vector<uint8_t>& srcBits, in
             srcTop = srcBits.data() + (destHeight - 1) * stride;
             srcStep = -stride;
         } else {
-            if (!dibHandle)
+            if (!dibHandle_)
                 return false;
             if (destX < 0) {
                 SrcX -= destX;
@@ -186,14 +186,14 @@ bool cAlphaImage::BlendToDC(HDC destinationDC, std::vector<uint8_t>& srcBits, in
                 destY = 0;
             }
             // Never read outside the picture, whatever the caller asked for.
-            if (SrcX < 0 || SrcY < 0 || SrcX >= picWidth || SrcY >= picHeight)
+            if (SrcX < 0 || SrcY < 0 || SrcX >= picWidth_ || SrcY >= picHeight_)
                 return false;
-            if (destWidth > picWidth - SrcX)
-                destWidth = picWidth - SrcX;
-            if (destHeight > picHeight - SrcY)
-                destHeight = picHeight - SrcY;
-            const ptrdiff_t stride = static_cast<ptrdiff_t>(picWidth) * 4;
-            srcTop = bitsAddress + (picHeight - 1 - SrcY) * stride + SrcX * 4;
+            if (destWidth > picWidth_ - SrcX)
+                destWidth = picWidth_ - SrcX;
+            if (destHeight > picHeight_ - SrcY)
+                destHeight = picHeight_ - SrcY;
+            const ptrdiff_t stride = static_cast<ptrdiff_t>(picWidth_) * 4;
+            srcTop = bitsAddress_ + (picHeight_ - 1 - SrcY) * stride + SrcX * 4;
             srcStep = -stride;
         }
     } catch (const std::bad_alloc&) {

@@ -29,20 +29,20 @@ void ForEachVisiblePixel(uint8_t* bits, int width, int height, F&& f)
 
 bool cAlphaImage::CreateCheckerBoard(int CheckerSize, COLORREF FirstColor, COLORREF SecondColor)
 {
-    if (!dibHandle || CheckerSize < 1)
+    if (!dibHandle_ || CheckerSize < 1)
         return false;
-    const bool wasSelected = replacedBitmap != nullptr;
+    const bool wasSelected = replacedBitmap_ != nullptr;
     HDC dc = LoadDIBinDC(true);
     if (!dc)
         return false;
     // A square larger than the image paints the same; the cap keeps the coordinates in range.
-    CheckerSize = std::min(CheckerSize, std::max(picWidth, picHeight));
+    CheckerSize = std::min(CheckerSize, std::max(picWidth_, picHeight_));
     const UniqueBrush brushes[2] = {UniqueBrush(CreateSolidBrush(FirstColor)),
                                     UniqueBrush(CreateSolidBrush(SecondColor))};
     int rowStart = 0;
-    for (int y = 0; y <= picHeight - 1; y += CheckerSize, rowStart ^= 1) {
+    for (int y = 0; y <= picHeight_ - 1; y += CheckerSize, rowStart ^= 1) {
         int which = rowStart;
-        for (int x = 0; x <= picWidth - 1; x += CheckerSize, which ^= 1) {
+        for (int x = 0; x <= picWidth_ - 1; x += CheckerSize, which ^= 1) {
             RECT square{x, y, x + CheckerSize, y + CheckerSize};
             FillRect(dc, &square, brushes[which].get());
         }
@@ -51,22 +51,22 @@ bool cAlphaImage::CreateCheckerBoard(int CheckerSize, COLORREF FirstColor, COLOR
     if (!wasSelected)
         LoadDIBinDC(false);
 
-    const size_t pixels = static_cast<size_t>(picWidth) * picHeight;
-    uint8_t* p = bitsAddress;
+    const size_t pixels = static_cast<size_t>(picWidth_) * picHeight_;
+    uint8_t* p = bitsAddress_;
     for (size_t i = 0; i < pixels; ++i, p += 4)
         p[3] = 255;
-    alphaKind = alphaOpaque;
-    imageTypeCode = srcCheckerBoard;
+    alphaKind_ = alphaOpaque;
+    imageTypeCode_ = srcCheckerBoard;
     return true;
 }
 
 bool cAlphaImage::MakeGrayScale(int Formula)
 {
-    if (!dibHandle || Formula == -1)
+    if (!dibHandle_ || Formula == -1)
         return false;
     float wr, wg, wb;
     GrayScaleWeights(Formula, wr, wg, wb);
-    ForEachVisiblePixel(bitsAddress, picWidth, picHeight, [&](uint8_t* p, unsigned a) {
+    ForEachVisiblePixel(bitsAddress_, picWidth_, picHeight_, [&](uint8_t* p, unsigned a) {
         const long gray = RoundHalfEvenToLong(p[2] * wr + p[1] * wg + p[0] * wb);
         // A value beyond the pixel's alpha would break the premultiplied form: skip it.
         if (gray >= 0 && gray <= static_cast<long>(a))
@@ -77,9 +77,9 @@ bool cAlphaImage::MakeGrayScale(int Formula)
 
 bool cAlphaImage::MakeImageInverse()
 {
-    if (!dibHandle)
+    if (!dibHandle_)
         return false;
-    ForEachVisiblePixel(bitsAddress, picWidth, picHeight, [](uint8_t* p, unsigned a) {
+    ForEachVisiblePixel(bitsAddress_, picWidth_, picHeight_, [](uint8_t* p, unsigned a) {
         for (int c = 0; c < 3; ++c)
             if (p[c] <= a)  // a colour above its alpha would go negative: skip it
                 p[c] = static_cast<uint8_t>(a - p[c]);
@@ -89,18 +89,18 @@ bool cAlphaImage::MakeImageInverse()
 
 bool cAlphaImage::MakeTransparent(COLORREF TransparentColor, bool Revert)
 {
-    if (!dibHandle)
+    if (!dibHandle_)
         return false;
     const uint32_t key = 0xFF000000u | (static_cast<uint32_t>(GetRValue(TransparentColor)) << 16) |
                          (static_cast<uint32_t>(GetGValue(TransparentColor)) << 8) |
                          GetBValue(TransparentColor);
     ArrayView view;
-    MapLongArray(view, 2, picHeight, picWidth, bitsAddress);
+    MapLongArray(view, 2, picHeight_, picWidth_, bitsAddress_);
     if (!Revert) {
         bool changed = false;
-        for (int r = 0; r < picHeight; ++r) {
+        for (int r = 0; r < picHeight_; ++r) {
             uint32_t* p = view.LongRow(r);
-            for (int x = 0; x < picWidth; ++x)
+            for (int x = 0; x < picWidth_; ++x)
                 if (p[x] == key) {
                     p[x] = 0;
                     changed = true;
@@ -108,15 +108,15 @@ bool cAlphaImage::MakeTransparent(COLORREF TransparentColor, bool Revert)
         }
         MapLongArray(view, 2, 0, 0, nullptr);
         if (changed) {
-            alphaKind = alphaBinary;
-            if (imageTypeCode == srcBitmap)
-                imageTypeCode = srcBitmapPremultiplied;
+            alphaKind_ = alphaBinary;
+            if (imageTypeCode_ == srcBitmap)
+                imageTypeCode_ = srcBitmapPremultiplied;
         }
         return true;
     }
-    for (int r = 0; r < picHeight; ++r) {
+    for (int r = 0; r < picHeight_; ++r) {
         uint32_t* p = view.LongRow(r);
-        for (int x = 0; x < picWidth; ++x)
+        for (int x = 0; x < picWidth_; ++x)
             if (p[x] == 0)
                 p[x] = key;
     }
@@ -126,31 +126,31 @@ bool cAlphaImage::MakeTransparent(COLORREF TransparentColor, bool Revert)
     int kind = 0, type = 0;
     CheckAlphaChannel(bytes, false, kind, type);
     MapDIBPixels(bytes, nullptr, true);
-    alphaKind = kind;
+    alphaKind_ = kind;
     if (kind == alphaOpaque &&
-        (imageTypeCode == srcBitmapStraightAlpha || imageTypeCode == srcBitmapPremultiplied))
-        imageTypeCode = srcBitmap;
+        (imageTypeCode_ == srcBitmapStraightAlpha || imageTypeCode_ == srcBitmapPremultiplied))
+        imageTypeCode_ = srcBitmap;
     return true;
 }
 
 bool cAlphaImage::MirrorImage(bool MirrorAxisX, bool MirrorAxisY)
 {
-    if (!dibHandle || (!MirrorAxisX && !MirrorAxisY))
+    if (!dibHandle_ || (!MirrorAxisX && !MirrorAxisY))
         return false;
     int srcX = 0, srcY = 0;
-    int destWidth = MirrorAxisX ? -picWidth : picWidth;
-    int destHeight = MirrorAxisY ? -picHeight : picHeight;
+    int destWidth = MirrorAxisX ? -picWidth_ : picWidth_;
+    int destHeight = MirrorAxisY ? -picHeight_ : picHeight_;
     float light = 0.0f;
     std::vector<uint8_t> mirrored;
-    if (!MirrorBits(srcX, srcY, picWidth, picHeight, destWidth, destHeight, mirrored, nullptr, light))
+    if (!MirrorBits(srcX, srcY, picWidth_, picHeight_, destWidth, destHeight, mirrored, nullptr, light))
         return false;
-    std::memcpy(bitsAddress, mirrored.data(), static_cast<size_t>(scanWidth()) * picHeight);
+    std::memcpy(bitsAddress_, mirrored.data(), static_cast<size_t>(scanWidth()) * picHeight_);
     return true;
 }
 
 bool cAlphaImage::MakeLighterDarker(float Percent)
 {
-    if (!dibHandle)
+    if (!dibHandle_)
         return false;
     if (Percent > 100.0f || Percent < -100.0f)
         Percent = 0.0f;
@@ -159,15 +159,15 @@ bool cAlphaImage::MakeLighterDarker(float Percent)
     // Without a source image the array is adjusted in place, so the pixels are worked on directly.
     std::vector<uint8_t> adjusted;
     int srcX = 0, srcY = 0;
-    ApplyPixelEffects(this, Percent, adjusted, srcX, srcY, picWidth, picHeight);
-    if (adjusted.size() == static_cast<size_t>(scanWidth()) * picHeight)
-        std::memcpy(bitsAddress, adjusted.data(), adjusted.size());
+    ApplyPixelEffects(this, Percent, adjusted, srcX, srcY, picWidth_, picHeight_);
+    if (adjusted.size() == static_cast<size_t>(scanWidth()) * picHeight_)
+        std::memcpy(bitsAddress_, adjusted.data(), adjusted.size());
     return true;
 }
 
 bool cAlphaImage::BlendToColor(COLORREF BlendColor, int BlendOpacity)
 {
-    if (!dibHandle)
+    if (!dibHandle_)
         return false;
     if (BlendOpacity < 1)
         return true;
@@ -179,7 +179,7 @@ bool cAlphaImage::BlendToColor(COLORREF BlendColor, int BlendOpacity)
     const unsigned cg = GetGValue(BlendColor) * op;
     const unsigned cb = GetBValue(BlendColor) * op;
     const unsigned keep = 100 - op;
-    ForEachVisiblePixel(bitsAddress, picWidth, picHeight, [&](uint8_t* p, unsigned a) {
+    ForEachVisiblePixel(bitsAddress_, picWidth_, picHeight_, [&](uint8_t* p, unsigned a) {
         p[0] = static_cast<uint8_t>(std::min(a, (p[0] * keep * 255 + a * cb) / 25500));
         p[1] = static_cast<uint8_t>(std::min(a, (p[1] * keep * 255 + a * cg) / 25500));
         p[2] = static_cast<uint8_t>(std::min(a, (p[2] * keep * 255 + a * cr) / 25500));
@@ -249,8 +249,8 @@ bool cAlphaImage::MirrorBits(int& SrcX, int& SrcY, int srcWidth, int srcHeight, 
     if (destWidth >= 1 && destHeight >= 1)
         return false;
     // The rectangle must lie inside the image, and a target must have the rectangle's size.
-    if (!dibHandle || srcWidth < 1 || srcHeight < 1 || SrcX < 0 || SrcY < 0 ||
-        srcWidth > picWidth - SrcX || srcHeight > picHeight - SrcY)
+    if (!dibHandle_ || srcWidth < 1 || srcHeight < 1 || SrcX < 0 || SrcY < 0 ||
+        srcWidth > picWidth_ - SrcX || srcHeight > picHeight_ - SrcY)
         return false;
     if (target && (!target->Handle() || target->Width() != srcWidth || target->Height() != srcHeight))
         return false;
@@ -268,7 +268,7 @@ bool cAlphaImage::MirrorBits(int& SrcX, int& SrcY, int srcWidth, int srcHeight, 
     for (int oy = 0; oy < srcHeight; ++oy) {
         const int sy = SrcY + (flipY ? srcHeight - 1 - oy : oy);  // from the top
         const uint32_t* s = reinterpret_cast<const uint32_t*>(
-                                bitsAddress + static_cast<size_t>(picHeight - 1 - sy) * scanWidth()) + SrcX;
+                                bitsAddress_ + static_cast<size_t>(picHeight_ - 1 - sy) * scanWidth()) + SrcX;
         uint32_t* d = reinterpret_cast<uint32_t*>(out + outScan * (srcHeight - 1 - oy));
         if (flipX)
             std::reverse_copy(s, s + srcWidth, d);

@@ -168,7 +168,7 @@ bool cAlphaImage::RunReaderChain(HANDLE file, const std::wstring& fileName, std:
     if (!Handle()) {
         if (isGDIplusEnabled()) {
             std::unique_ptr<cGDIPlus> fresh;
-            cGDIPlus& gdi = keptGDIplus ? *keptGDIplus : *(fresh = std::make_unique<cGDIPlus>());
+            cGDIPlus& gdi = keptGDIplus_ ? *keptGDIplus_ : *(fresh = std::make_unique<cGDIPlus>());
             bool decoded;
             if (file) {
                 decoded = gdi.LoadPictureGDIplus(fileName, bytes, *this, gdiToken());
@@ -208,9 +208,9 @@ bool cAlphaImage::RunReaderChain(HANDLE file, const std::wstring& fileName, std:
         if (bytes.empty() && file) {
             std::vector<uint8_t> whole;
             ReadWholeFile(file, whole);
-            sourceBytes.swap(whole);
+            sourceBytes_.swap(whole);
         } else {
-            sourceBytes = bytes;
+            sourceBytes_ = bytes;
         }
     }
     return true;
@@ -223,7 +223,7 @@ bool cAlphaImage::LoadPicture_File(const std::wstring& FileName, int iconCx, int
 {
     readError_ = 0;
     loadFailure_.clear();
-    HANDLE h = OpenFileHandle(FileName, true, (capabilityFlags & capNT) != 0);
+    HANDLE h = OpenFileHandle(FileName, true, (capabilityFlags_ & capNT) != 0);
     if (h == INVALID_HANDLE_VALUE || !h) {
         readError_ = GetLastError();
         return false;
@@ -280,9 +280,9 @@ bool cAlphaImage::LoadPicture_Stream(std::vector<uint8_t>& inStream, int iconCx,
 
 bool cAlphaImage::LoadPicture_FromOrignalFormat(int iconCx, int iconCy, int iconBitDepth)
 {
-    if (sourceBytes.empty())
+    if (sourceBytes_.empty())
         return false;
-    std::vector<uint8_t> copy = sourceBytes;
+    std::vector<uint8_t> copy = sourceBytes_;
     return LoadPicture_Stream(copy, iconCx, iconCy, 0, 0, true, iconBitDepth);
 }
 

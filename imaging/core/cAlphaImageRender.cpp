@@ -19,7 +19,7 @@ int AbsInt(int v)
 // a temporary DC is deleted, the own DC gets its previous bitmap back.
 class SourceDC {
 public:
-    SourceDC(HDC ownDC, bool selected, HBITMAP dib) : ownDC_(ownDC)
+    SourceDC(HDC imageDC, bool selected, HBITMAP dib) : ownDC_(imageDC)
     {
         if (ownDC_) {
             dc_ = ownDC_;
@@ -82,11 +82,11 @@ private:
 
 cGDIPlus& cAlphaImage::GDIplusFor(std::unique_ptr<cGDIPlus>& fresh, bool keepIt)
 {
-    if (keptGDIplus)
-        return *keptGDIplus;
+    if (keptGDIplus_)
+        return *keptGDIplus_;
     if (keepIt) {
-        keptGDIplus = std::make_unique<cGDIPlus>();
-        return *keptGDIplus;
+        keptGDIplus_ = std::make_unique<cGDIPlus>();
+        return *keptGDIplus_;
     }
     fresh = std::make_unique<cGDIPlus>();
     return *fresh;
@@ -99,8 +99,8 @@ bool cAlphaImage::Render(HDC destinationDC, int destX, int destY, int destWidth,
                          bool CenterOnDestXY)
 {
     if (Opacity < 1)
-        return dibHandle != nullptr;
-    if (!dibHandle)
+        return dibHandle_ != nullptr;
+    if (!dibHandle_)
         return false;
     if (!destinationDC && !destHostDIB)
         return false;
@@ -108,30 +108,30 @@ bool cAlphaImage::Render(HDC destinationDC, int destX, int destY, int destWidth,
         return false;
 
     if (destWidth == 0)
-        destWidth = picWidth;
+        destWidth = picWidth_;
     if (destHeight == 0)
-        destHeight = picHeight;
+        destHeight = picHeight_;
     if (SrcX < 0)
         SrcX = 0;
     if (SrcY < 0)
         SrcY = 0;
     // A negative source size mirrors like a negative destination size.
     if (srcWidth == 0) {
-        srcWidth = picWidth;
+        srcWidth = picWidth_;
     } else if (srcWidth < 0) {
         srcWidth = AbsInt(srcWidth);
         destWidth = -destWidth;
     }
     if (srcHeight == 0) {
-        srcHeight = picHeight;
+        srcHeight = picHeight_;
     } else if (srcHeight < 0) {
         srcHeight = AbsInt(srcHeight);
         destHeight = -destHeight;
     }
-    if (static_cast<int64_t>(SrcX) + srcWidth > picWidth)
-        srcWidth = picWidth - SrcX;
-    if (static_cast<int64_t>(SrcY) + srcHeight > picHeight)
-        srcHeight = picHeight - SrcY;
+    if (static_cast<int64_t>(SrcX) + srcWidth > picWidth_)
+        srcWidth = picWidth_ - SrcX;
+    if (static_cast<int64_t>(SrcY) + srcHeight > picHeight_)
+        srcHeight = picHeight_ - SrcY;
     // Nothing of the picture is left to draw: no engine can do anything sensible with it.
     if (srcWidth < 1 || srcHeight < 1)
         return false;
@@ -148,7 +148,7 @@ bool cAlphaImage::Render(HDC destinationDC, int destX, int destY, int destWidth,
         destX -= AbsInt(destWidth) / 2;
         destY -= AbsInt(destHeight) / 2;
     }
-    const bool hostWasSelected = destHostDIB && destHostDIB->replacedBitmap != nullptr;
+    const bool hostWasSelected = destHostDIB && destHostDIB->replacedBitmap_ != nullptr;
 
     if (rotated) {
         HostDC dc(destHostDIB, destinationDC, hostWasSelected);
@@ -160,32 +160,32 @@ bool cAlphaImage::Render(HDC destinationDC, int destX, int destY, int destWidth,
     const bool mirrored = destWidth < 1 || destHeight < 0;
     const bool stretched = AbsInt(destWidth) != srcWidth || AbsInt(destHeight) != srcHeight;
 
-    const bool useAlphaBlend = !keepGDIplusFlag && (!isGDIplusEnabled() || !hostToken) &&
+    const bool useAlphaBlend = !keepGDIplusFlag_ && (!isGDIplusEnabled() || !hostToken_) &&
                                isAlphaBlendFriendly() && !mirrored && grayScale == -1 &&
-                               LightAdjustment == 0 && (!stretched || !highQualityFlag);
+                               LightAdjustment == 0 && (!stretched || !highQualityFlag_);
     const int level = Opacity * 255 / 100;
 
     if (!useAlphaBlend && isGDIplusEnabled()) {
         std::unique_ptr<cGDIPlus> fresh;
-        cGDIPlus& gdiplus = GDIplusFor(fresh, keepGDIplusFlag);
+        cGDIPlus& gdiplus = GDIplusFor(fresh, keepGDIplusFlag_);
         HostDC dc(destHostDIB, destinationDC, hostWasSelected);
         return gdiplus.RenderGDIplus(*this, dc.get(), 0, Opacity, destX, destY, destWidth,
                                      destHeight, SrcX, SrcY, srcWidth, srcHeight,
-                                     highQualityFlag, grayScale, hostToken, LightAdjustment);
+                                     highQualityFlag_, grayScale, hostToken_, LightAdjustment);
     }
 
     if (useAlphaBlend) {
-        SourceDC source(ownDC, replacedBitmap != nullptr, dibHandle);
+        SourceDC source(ownDC_, replacedBitmap_ != nullptr, dibHandle_);
         if (!source.get())
             return false;
         HostDC dc(destHostDIB, destinationDC, hostWasSelected);
         if (!dc.get())
             return false;
         int previousMode = 0;
-        if (SetHalfTone && (capabilityFlags & capNT))
+        if (SetHalfTone && (capabilityFlags_ & capNT))
             previousMode = SetStretchBltMode(dc.get(), HALFTONE);
         BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(level),
-                            static_cast<BYTE>(alphaKind > 0 ? AC_SRC_ALPHA : 0)};
+                            static_cast<BYTE>(alphaKind_ > 0 ? AC_SRC_ALPHA : 0)};
         const bool ok = AlphaBlend(dc.get(), destX, destY, destWidth, destHeight, source.get(),
                                    SrcX, SrcY, srcWidth, srcHeight, blend) != FALSE;
         if (previousMode)
@@ -224,9 +224,9 @@ bool cAlphaImage::ScaleToBits(HDC /*hDC*/, std::vector<uint8_t>& outBits,
                               int& destHeight, float& LightAdjustment)
 {
     if (srcWidth == 0)
-        srcWidth = picWidth;
+        srcWidth = picWidth_;
     if (srcHeight == 0)
-        srcHeight = picHeight;
+        srcHeight = picHeight_;
     if (srcWidth < 1 || srcHeight < 1)
         return false;
 
@@ -266,9 +266,9 @@ bool cAlphaImage::ScaleToBits(HDC /*hDC*/, std::vector<uint8_t>& outBits,
             return false;
         source = srcBits.data();
     } else {
-        sourceWidth = picWidth;
-        sourceRows = picHeight;
-        source = bitsAddress;
+        sourceWidth = picWidth_;
+        sourceRows = picHeight_;
+        source = bitsAddress_;
         if (!source)
             return false;
     }
@@ -290,7 +290,7 @@ bool cAlphaImage::ScaleToBits(HDC /*hDC*/, std::vector<uint8_t>& outBits,
         }
         const size_t outStride = static_cast<size_t>(W) * 4;
 
-        if (!highQualityFlag) {
+        if (!highQualityFlag_) {
             // Nearest neighbour: one source column per output column, computed once.
             std::vector<int> columns(static_cast<size_t>(W));
             for (int x = 0; x < W; ++x) {

@@ -43,8 +43,8 @@ std::unique_ptr<cAlphaImage> cAlphaImage::MakeDerivedImage(int width, int height
         return nullptr;
     image->SetAlpha(Alpha());
     image->SetImageType(ImageType());
-    image->SetSourceBytes(sourceBytes);
-    image->SetTag(tagValue);
+    image->SetSourceBytes(sourceBytes_);
+    image->SetTag(tagValue_);
     return image;
 }
 
@@ -53,10 +53,10 @@ bool cAlphaImage::Resize(int newWidth, int newHeight)
     if (!Handle())
         return false;
     if (newWidth == 0)
-        newWidth = picWidth;
+        newWidth = picWidth_;
     if (newHeight == 0)
-        newHeight = picHeight;
-    if (newWidth == picWidth && newHeight == picHeight)
+        newHeight = picHeight_;
+    if (newWidth == picWidth_ && newHeight == picHeight_)
         return true;
     const int width = std::abs(newWidth), height = std::abs(newHeight);
     std::unique_ptr<cAlphaImage> image = MakeDerivedImage(width, height, true);
@@ -66,12 +66,12 @@ bool cAlphaImage::Resize(int newWidth, int newHeight)
     bool drawn = false;
     if (isGDIplusEnabled() && HighQualityInterpolation()) {
         HDC dc = image->LoadDIBinDC(true);
-        const bool selectHere = replacedBitmap == nullptr;
+        const bool selectHere = replacedBitmap_ == nullptr;
         if (selectHere)
             LoadDIBinDC(true);
         std::unique_ptr<cGDIPlus> fresh;
-        cGDIPlus& gdi = keptGDIplus ? *keptGDIplus : *(fresh = std::make_unique<cGDIPlus>());
-        drawn = gdi.RenderGDIplus(*this, dc, 0, 100, 0, 0, newWidth, newHeight, 0, 0, picWidth, picHeight, true, -1,
+        cGDIPlus& gdi = keptGDIplus_ ? *keptGDIplus_ : *(fresh = std::make_unique<cGDIPlus>());
+        drawn = gdi.RenderGDIplus(*this, dc, 0, 100, 0, 0, newWidth, newHeight, 0, 0, picWidth_, picHeight_, true, -1,
                                   gdiToken(), 0);
         if (selectHere)
             LoadDIBinDC(false);
@@ -83,26 +83,26 @@ bool cAlphaImage::Resize(int newWidth, int newHeight)
         int srcX = 0, srcY = 0, dw = newWidth, dh = newHeight;
         float light = 0;
         std::vector<uint8_t> mirrored;
-        if (width == picWidth && height == picHeight) {
-            drawn = MirrorBits(srcX, srcY, picWidth, picHeight, dw, dh, mirrored, image.get(), light);
-        } else if (MirrorBits(srcX, srcY, picWidth, picHeight, dw, dh, mirrored, nullptr, light)) {
+        if (width == picWidth_ && height == picHeight_) {
+            drawn = MirrorBits(srcX, srcY, picWidth_, picHeight_, dw, dh, mirrored, image.get(), light);
+        } else if (MirrorBits(srcX, srcY, picWidth_, picHeight_, dw, dh, mirrored, nullptr, light)) {
             std::vector<uint8_t> unused;
             int outW = width, outH = height;
-            drawn = ScaleToBits(nullptr, unused, mirrored, picWidth, picHeight, image.get(), 0, 0, picWidth,
-                                picHeight, 0, 0, outW, outH, light);
+            drawn = ScaleToBits(nullptr, unused, mirrored, picWidth_, picHeight_, image.get(), 0, 0, picWidth_,
+                                picHeight_, 0, 0, outW, outH, light);
         }
     } else if (!drawn && (!isAlphaBlendFriendly() || HighQualityInterpolation())) {
         std::vector<uint8_t> unused, none;
         int outW = width, outH = height;
         float light = 0;
-        drawn = ScaleToBits(nullptr, unused, none, 0, 0, image.get(), 0, 0, picWidth, picHeight, 0, 0, outW, outH,
+        drawn = ScaleToBits(nullptr, unused, none, 0, 0, image.get(), 0, 0, picWidth_, picHeight_, 0, 0, outW, outH,
                             light);
     } else if (!drawn) {
-        capabilityFlags &= ~capAlphaBlend;
+        capabilityFlags_ &= ~capAlphaBlend;
         HDC dc = image->LoadDIBinDC(true);
-        drawn = Render(dc, 0, 0, newWidth, newHeight, 0, 0, picWidth, picHeight, 100, true, false, image.get());
+        drawn = Render(dc, 0, 0, newWidth, newHeight, 0, 0, picWidth_, picHeight_, 100, true, false, image.get());
         image->LoadDIBinDC(false);
-        capabilityFlags |= capAlphaBlend;
+        capabilityFlags_ |= capAlphaBlend;
     }
     if (!drawn)
         return false;
@@ -117,8 +117,8 @@ bool cAlphaImage::TrimImage(bool UpdateDIB, int Method, int& X, int& Y, int& Wid
     int sides = Method & 15;
     if (sides == 0)
         sides = 15;
-    const int w = picWidth, h = picHeight;
-    auto alphaRow = [this, h](int y) { return bitsAddress + static_cast<size_t>(h - 1 - y) * scanWidth() + 3; };
+    const int w = picWidth_, h = picHeight_;
+    auto alphaRow = [this, h](int y) { return bitsAddress_ + static_cast<size_t>(h - 1 - y) * scanWidth() + 3; };
     auto rowUsed = [&](int y) {
         const uint8_t* a = alphaRow(y);
         for (int x = 0; x < w; ++x)
@@ -190,9 +190,9 @@ bool cAlphaImage::TileImage(HDC destinationDC, int destX, int destY, int destWid
     if (!destinationDC || !Handle() || destWidth == 0 || destHeight == 0)
         return false;
     if (TileWidth == 0)
-        TileWidth = picWidth;
+        TileWidth = picWidth_;
     if (TileHeight == 0)
-        TileHeight = picHeight;
+        TileHeight = picHeight_;
     ColumnGap = std::abs(ColumnGap);
     RowGap = std::abs(RowGap);
     const int tw = std::abs(TileWidth), th = std::abs(TileHeight);
@@ -280,7 +280,7 @@ std::unique_ptr<cAlphaImage> cAlphaImage::CreateDropShadow(int blurDepth, COLORR
         return nullptr;
     blurDepth = std::clamp(blurDepth, 0, 10);
     const int a = 2 * blurDepth;
-    const int w = picWidth, h = picHeight;
+    const int w = picWidth_, h = picHeight_;
     auto shadow = std::make_unique<cAlphaImage>();
     if (!shadow->InitializeDIB(w + a, h + a))
         return nullptr;
@@ -293,12 +293,12 @@ std::unique_ptr<cAlphaImage> cAlphaImage::CreateDropShadow(int blurDepth, COLORR
     const int sw = w + a, sh = h + a;
     for (int y = 0; y < sh; ++y) {
         if (y < h) {
-            const uint8_t* add = bitsAddress + static_cast<size_t>(h - 1 - y) * scanWidth() + 3;
+            const uint8_t* add = bitsAddress_ + static_cast<size_t>(h - 1 - y) * scanWidth() + 3;
             for (int x = 0; x < w; ++x)
                 columnSum[x] += add[4 * x];
         }
         if (y - a - 1 >= 0 && y - a - 1 < h) {
-            const uint8_t* drop = bitsAddress + static_cast<size_t>(h - 1 - (y - a - 1)) * scanWidth() + 3;
+            const uint8_t* drop = bitsAddress_ + static_cast<size_t>(h - 1 - (y - a - 1)) * scanWidth() + 3;
             for (int x = 0; x < w; ++x)
                 columnSum[x] -= drop[4 * x];
         }
@@ -340,12 +340,12 @@ int cAlphaImage::SourceIconSizes(std::vector<IconEntrySize>& sizeArray) const
     }
     if (!Handle())
         return 0;
-    if (sourceBytes.empty()) {
-        sizeArray.assign(1, IconEntrySize{picWidth, picHeight, 32, -1});
+    if (sourceBytes_.empty()) {
+        sizeArray.assign(1, IconEntrySize{picWidth_, picHeight_, 32, -1});
         return 1;
     }
     // The reader may write into the bytes it reads: it gets a copy.
-    std::vector<uint8_t> bytes = sourceBytes;
+    std::vector<uint8_t> bytes = sourceBytes_;
     cICOparser reader;
     int32_t offset = 0, length = 0, depth = 32;
     if (!reader.LoadStream(bytes, 32, 32, nullptr, offset, length, depth))

@@ -16,24 +16,24 @@ bool cAlphaImage::RenderRotated(HDC destinationDC, float Angle, int left, int to
         std::unique_ptr<cGDIPlus> fresh;
         cGDIPlus& gdiplus = GDIplusFor(fresh, false);
         if (gdiplus.RenderGDIplus(*this, destinationDC, Angle, Opacity, left, top, destWidth,
-                                  destHeight, SrcX, SrcY, srcWidth, srcHeight, highQualityFlag,
-                                  grayScale, hostToken, LightAdjustment))
+                                  destHeight, SrcX, SrcY, srcWidth, srcHeight, highQualityFlag_,
+                                  grayScale, hostToken_, LightAdjustment))
             return true;
     }
 
     // An empty source or destination has no scale and nothing to turn.
-    if (!dibHandle || srcWidth < 1 || srcHeight < 1 || destWidth == 0 || destHeight == 0 ||
+    if (!dibHandle_ || srcWidth < 1 || srcHeight < 1 || destWidth == 0 || destHeight == 0 ||
         !std::isfinite(Angle) || SrcX < 0 || SrcY < 0 ||
-        static_cast<int64_t>(SrcX) + srcWidth > picWidth ||
-        static_cast<int64_t>(SrcY) + srcHeight > picHeight)
+        static_cast<int64_t>(SrcX) + srcWidth > picWidth_ ||
+        static_cast<int64_t>(SrcY) + srcHeight > picHeight_)
         return false;
 
     try {
         GdiFlush();
         // Source: a mirrored or lightened copy of the rectangle, or the image's own pixels.
         std::vector<uint8_t> copy;
-        const uint8_t* source = bitsAddress;
-        int sourceWidth = picWidth, sourceRows = picHeight;
+        const uint8_t* source = bitsAddress_;
+        int sourceWidth = picWidth_, sourceRows = picHeight_;
         if (MirrorBits(SrcX, SrcY, srcWidth, srcHeight, destWidth, destHeight, copy, nullptr,
                        LightAdjustment)) {
             source = copy.data();
@@ -47,7 +47,7 @@ bool cAlphaImage::RenderRotated(HDC destinationDC, float Angle, int left, int to
             sourceRows = srcHeight;
         }
         if (!source || destWidth < 1 || destHeight < 1 ||
-            (source != bitsAddress &&
+            (source != bitsAddress_ &&
              copy.size() < static_cast<size_t>(sourceWidth) * sourceRows * 4))
             return false;
 
@@ -101,7 +101,7 @@ bool cAlphaImage::RenderRotated(HDC destinationDC, float Angle, int left, int to
                     yp = ys;
                 if (!(xp >= left0 && xp < right0 && yp >= low0 && yp < high0))
                     continue;
-                if (!highQualityFlag) {
+                if (!highQualityFlag_) {
                     const uint8_t* p = source + static_cast<size_t>(yp) * sourceStride +
                                        static_cast<size_t>(xp) * 4;
                     out[0] = p[0];

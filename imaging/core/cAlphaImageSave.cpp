@@ -33,9 +33,9 @@ bool SaveThroughReplacement(const std::wstring& FileName, Encode encode)
 bool cAlphaImage::ConfirmOverwrite(const std::wstring& FileName, bool PromptOverwrite)
 {
     try {
-        if (FileName.empty() || !dibHandle)
+        if (FileName.empty() || !dibHandle_)
             return false;
-        if (!PathExists(FileName, (capabilityFlags & capNT) != 0))
+        if (!PathExists(FileName, (capabilityFlags_ & capNT) != 0))
             return true;
         if (PromptOverwrite && !ImagePrompt::AskYesNo(L"Overwrite existing file?", L"Overwrite Confirmation"))
             return false;
@@ -50,11 +50,11 @@ bool cAlphaImage::EncodePNG(const std::wstring& FileName, std::vector<uint8_t>& 
 {
     std::unique_ptr<cGDIPlus> fresh;
     auto viaGDIplus = [&] {
-        return isGDIplusEnabled() && GDIplusFor(fresh, false).SaveToPNG(FileName, outStream, *this, hostToken);
+        return isGDIplusEnabled() && GDIplusFor(fresh, false).SaveToPNG(FileName, outStream, *this, hostToken_);
     };
     // Only the own writer carries the properties, so it goes first while there are any.
-    if (pngProperties)
-        return pngProperties->SaveAsPNG(*this, FileName, outStream) || viaGDIplus();
+    if (pngProperties_)
+        return pngProperties_->SaveAsPNG(*this, FileName, outStream) || viaGDIplus();
     return viaGDIplus() || cPNGwriter().SaveAsPNG(*this, FileName, outStream);
 }
 
@@ -90,7 +90,7 @@ bool cAlphaImage::SaveToFile_JPG(const std::wstring& FileName, int Quality, COLO
         std::vector<uint8_t> unused;
         if (isGDIplusEnabled()) {
             std::unique_ptr<cGDIPlus> fresh;
-            if (GDIplusFor(fresh, false).SaveToJPG(name, unused, *this, Quality, TransparentFillColor, hostToken))
+            if (GDIplusFor(fresh, false).SaveToJPG(name, unused, *this, Quality, TransparentFillColor, hostToken_))
                 return true;
         }
         // The own writer takes the quality as a byte: out-of-range values are clamped, not wrapped.
@@ -128,7 +128,7 @@ bool cAlphaImage::SaveToFile_TGA(const std::wstring& FileName, bool Compress, bo
 bool cAlphaImage::SaveToStream_Bitmap(std::vector<uint8_t>& outStream, bool KeepPreMultipliedPixels,
                                       COLORREF TransparentFillColor)
 {
-    if (!dibHandle)
+    if (!dibHandle_)
         return false;
     try {
         return cBMPparser().SaveAsBMP(*this, std::wstring(), outStream, KeepPreMultipliedPixels,
@@ -141,23 +141,23 @@ bool cAlphaImage::SaveToStream_Bitmap(std::vector<uint8_t>& outStream, bool Keep
 
 bool cAlphaImage::SaveToStream_PNG(std::vector<uint8_t>& outStream)
 {
-    if (!dibHandle)
+    if (!dibHandle_)
         return false;
     return EncodePNG(std::wstring(), outStream);
 }
 
 bool cAlphaImage::SaveToStream_JPG(std::vector<uint8_t>& outStream, int Quality)
 {
-    if (!dibHandle || !isGDIplusEnabled())
+    if (!dibHandle_ || !isGDIplusEnabled())
         return false;
     std::unique_ptr<cGDIPlus> fresh;
-    return GDIplusFor(fresh, false).SaveToJPG(std::wstring(), outStream, *this, Quality, 0, hostToken);
+    return GDIplusFor(fresh, false).SaveToJPG(std::wstring(), outStream, *this, Quality, 0, hostToken_);
 }
 
 bool cAlphaImage::SaveToStream_GIF(std::vector<uint8_t>& outStream, bool UseAdaptivePalette,
                                    uint8_t OpaquenessTolerance, bool /*PromptOverwrite*/)
 {
-    if (!dibHandle)
+    if (!dibHandle_)
         return false;
     bool adaptive = UseAdaptivePalette;
     uint8_t tolerance = OpaquenessTolerance;
@@ -167,7 +167,7 @@ bool cAlphaImage::SaveToStream_GIF(std::vector<uint8_t>& outStream, bool UseAdap
 bool cAlphaImage::SaveToStream_TGA(std::vector<uint8_t>& outStream, bool Compress, bool ReduceBitDepth,
                                    bool AllowPreMultipliedPixels, bool /*PromptOverwrite*/)
 {
-    if (!dibHandle)
+    if (!dibHandle_)
         return false;
     return cTGAparser().SaveAsTGA(std::wstring(), outStream, *this, AllowPreMultipliedPixels, Compress,
                                   ReduceBitDepth);
@@ -179,21 +179,21 @@ bool cAlphaImage::PngPropertySet(int PropertyID, const std::optional<std::any>& 
                                  const std::wstring& Caption_Misc)
 {
     if (PropertyID == -1) {
-        pngProperties.reset();
+        pngProperties_.reset();
         return true;
     }
     if (PropertyValue) {
-        if (!pngProperties)
-            pngProperties = std::make_shared<cPNGwriter>();
-        return pngProperties->PropertySet(PropertyID, *PropertyValue, Caption_Misc);
+        if (!pngProperties_)
+            pngProperties_ = std::make_shared<cPNGwriter>();
+        return pngProperties_->PropertySet(PropertyID, *PropertyValue, Caption_Misc);
     }
-    return pngProperties && pngProperties->PropertyRemove(PropertyID, Caption_Misc);
+    return pngProperties_ && pngProperties_->PropertyRemove(PropertyID, Caption_Misc);
 }
 
 std::any cAlphaImage::PngPropertyGet(int PropertyID, const std::wstring& Caption_Misc) const
 {
-    if (pngProperties)
-        return pngProperties->PropertyGet(PropertyID, Caption_Misc);
+    if (pngProperties_)
+        return pngProperties_->PropertyGet(PropertyID, Caption_Misc);
     if (PropertyID == cPNGwriter::pngBackground)
         return int32_t{-1};
     if (PropertyID == cPNGwriter::pngTime) {

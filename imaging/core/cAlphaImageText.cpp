@@ -143,8 +143,8 @@ bool cAlphaImage::RenderText(HFONT hFont, const std::wstring& theText, int Align
     cAlphaImage picture;
     picture.SetGDIplusEnabled(isGDIplusEnabled());
     picture.SetAlphaBlendFriendly(isAlphaBlendFriendly());
-    picture.SetHighQualityInterpolation(highQualityFlag);
-    picture.SetGdiToken(hostToken);
+    picture.SetHighQualityInterpolation(highQualityFlag_);
+    picture.SetGdiToken(hostToken_);
     const int64_t pictureHeight = static_cast<int64_t>(lines.size()) * tallest;
     if (pictureHeight > INT_MAX ||
         !picture.InitializeDIB(widest + overhang, static_cast<int>(pictureHeight)))
@@ -214,11 +214,11 @@ bool cAlphaImage::RenderText(HFONT hFont, const std::wstring& theText, int Align
         picture.SetAlpha(partial ? alphaPartial : alphaBinary);
     }
 
-    if (!dibHandle) {
+    if (!dibHandle_) {
         SwapDIBs(&picture);
         return true;
     }
-    keptGDIplus.reset();
+    keptGDIplus_.reset();
     // Drawn straight into this image's pixels, so its alpha is blended too and the text reaches
     // the picture even while the own DC holds another bitmap.
     return picture.Render(nullptr, destX, destY, destWidth, destHeight, 0, 0, 0, 0, Opacity, true,

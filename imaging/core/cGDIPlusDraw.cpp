@@ -397,11 +397,11 @@ bool cGDIPlus::LoadPictureGDIplus(const std::wstring& FileName, const uint8_t* i
     // Replacing the host's picture drops the host's kept wrapper, which may be this object:
     // hold it here until the work is done and give it back afterwards.
     std::unique_ptr<cGDIPlus> self;
-    if (cHost.keptGDIplus.get() == this)
-        self = std::move(cHost.keptGDIplus);
+    if (cHost.keptGDIplus_.get() == this)
+        self = std::move(cHost.keptGDIplus_);
     auto giveBack = [&](bool result) {
-        if (self && !cHost.keptGDIplus && cHost.KeepGDIplusActive())
-            cHost.keptGDIplus = std::move(self);
+        if (self && !cHost.keptGDIplus_ && cHost.KeepGDIplusActive())
+            cHost.keptGDIplus_ = std::move(self);
         return result;
     };
 
