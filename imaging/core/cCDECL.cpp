@@ -79,31 +79,31 @@ cCDECL::~cCDECL()
 VARIANT cCDECL::CallFuncV(const std::string& strDLL, int ReturnType, const std::string& strFunction,
                           const intptr_t* params, size_t count)
 {
-    if (!heldLibrary || _stricmp(strDLL.c_str(), heldFile.c_str()) != 0) {
+    if (!heldLibrary_ || _stricmp(strDLL.c_str(), heldFile_.c_str()) != 0) {
         // Searched in the program's and the system folders only, never the current folder.
         HMODULE module = LoadLibrarySafe(strDLL);
         if (!module)
             Raise(0, L"CallFunc", L"DLL failed load");
-        heldLibrary.reset(module);  // the old library is freed only now that the new one loaded
-        heldFile = strDLL;
-        boundStale = true;
+        heldLibrary_.reset(module);  // the old library is freed only now that the new one loaded
+        heldFile_ = strDLL;
+        boundStale_ = true;
     }
-    if (boundStale || strFunction != boundName) {
+    if (boundStale_ || strFunction != boundName_) {
         FARPROC address = nullptr;
         if (!strFunction.empty() && strFunction[0] == '#') {
             const std::string digits = strFunction.substr(1);
             char* end = nullptr;
             const unsigned long ordinal = digits.empty() ? 0 : std::strtoul(digits.c_str(), &end, 10);
             if (end && *end == '\0' && ordinal > 0 && ordinal <= 0xFFFF)
-                address = GetProcAddress(heldLibrary.get(), MAKEINTRESOURCEA(ordinal));
+                address = GetProcAddress(heldLibrary_.get(), MAKEINTRESOURCEA(ordinal));
         } else if (!strFunction.empty()) {
-            address = GetProcAddress(heldLibrary.get(), strFunction.c_str());
+            address = GetProcAddress(heldLibrary_.get(), strFunction.c_str());
         }
         if (!address)
             Raise(1, L"CallFunc", L"Function not found");
-        boundAddress = address;
-        boundName = strFunction;
-        boundStale = false;
+        boundAddress_ = address;
+        boundName_ = strFunction;
+        boundStale_ = false;
     }
     if (count > MaxParams)
         Raise(2, L"CallFunc", L"Too many parameters");
@@ -114,9 +114,9 @@ VARIANT cCDECL::CallPointerV(int ReturnType, intptr_t fnAddress, const intptr_t*
 {
     if (count > MaxParams)
         Raise(3, L"CallPointer", L"Too many parameters");
-    boundName.clear();
-    boundStale = true;
-    boundAddress = reinterpret_cast<FARPROC>(fnAddress);
+    boundName_.clear();
+    boundStale_ = true;
+    boundAddress_ = reinterpret_cast<FARPROC>(fnAddress);
     return CallCommon(ReturnType, params, count);
 }
 
@@ -133,19 +133,19 @@ VARIANT cCDECL::CallCommon(int ReturnType, const intptr_t* params, size_t count)
     VariantInit(&result);
     switch (ReturnType) {
     case 4: {
-        const float v = Invoke<FloatFn>(boundAddress, args);
+        const float v = Invoke<FloatFn>(boundAddress_, args);
         result.vt = VT_R4;
         result.fltVal = v;
         break;
     }
     case 5: {
-        const double v = Invoke<DoubleFn>(boundAddress, args);
+        const double v = Invoke<DoubleFn>(boundAddress_, args);
         result.vt = VT_R8;
         result.dblVal = v;
         break;
     }
     default: {
-        const intptr_t v = Invoke<IntFn>(boundAddress, args);
+        const intptr_t v = Invoke<IntFn>(boundAddress_, args);
         switch (ReturnType) {
         case 0: result.vt = VT_UI1; result.bVal = static_cast<BYTE>(v); break;
         case 1: result.vt = VT_I2; result.iVal = static_cast<SHORT>(v); break;
@@ -156,7 +156,7 @@ VARIANT cCDECL::CallCommon(int ReturnType, const intptr_t* params, size_t count)
         break;
     }
     }
-    lastError = static_cast<int32_t>(GetLastError());
+    lastError_ = static_cast<int32_t>(GetLastError());
     return result;
 }
 

@@ -29,9 +29,9 @@ public:
     cCDECL(const cCDECL&) = delete;
     cCDECL& operator=(const cCDECL&) = delete;
 
-    bool FastCall() const { return fastCall; }
-    void SetFastCall(bool value) { fastCall = value; }
-    int32_t LastError() const { return lastError; }
+    bool FastCall() const { return fastCall_; }
+    void SetFastCall(bool value) { fastCall_ = value; }
+    int32_t LastError() const { return lastError_; }
 
     // ReturnType: 0 VT_UI1, 1 VT_I2, 2 VT_I4, 3 VT_CY (raw 64 bits), 4 VT_R4, 5 VT_R8, 6 VT_EMPTY.
     template <class... Args>
@@ -65,11 +65,11 @@ private:
     }
     VARIANT CallCommon(int ReturnType, const intptr_t* params, size_t count);
 
-    bool fastCall = false;
-    int32_t lastError = 0;
-    UniqueModule heldLibrary;
-    std::string heldFile;
-    std::string boundName;
-    bool boundStale = true;
-    FARPROC boundAddress = nullptr;
+    bool fastCall_ = false;
+    int32_t lastError_ = 0;
+    UniqueModule heldLibrary_;
+    std::string heldFile_;
+    std::string boundName_;
+    bool boundStale_ = true;
+    FARPROC boundAddress_ = nullptr;
 };

@@ -38,23 +38,23 @@ cGDIPlus::cGDIPlus() = default;
 
 cGDIPlus::~cGDIPlus()
 {
-    InitializeGDIplus(ownToken, true);
+    InitializeGDIplus(ownToken_, true);
 }
 
 bool cGDIPlus::InitializeGDIplus(ULONG_PTR& Token, bool shutDown)
 {
     if (shutDown) {
-        if (cachedBitmap) {
+        if (cachedBitmap_) {
             if (auto dispose = GdiplusFn<GdipDisposeImageFn>("GdipDisposeImage"))
-                dispose(cachedBitmap);
-            cachedBitmap = nullptr;
+                dispose(cachedBitmap_);
+            cachedBitmap_ = nullptr;
         }
         if (Token) {
             if (auto shutdown = GdiplusFn<GdiplusShutdownFn>("GdiplusShutdown"))
                 shutdown(Token);
         }
         Token = 0;
-        orientation = 0;
+        orientation_ = 0;
         return false;
     }
     auto startup = GdiplusFn<GdiplusStartupFn>("GdiplusStartup");
@@ -74,7 +74,7 @@ bool cGDIPlus::InitializeGDIplus(ULONG_PTR& Token, bool shutDown)
 
 bool cGDIPlus::isGDIplusOk(ULONG_PTR* gdiToken, bool KeepToken)
 {
-    if (ownToken)
+    if (ownToken_)
         return true;
     if (!IsFunctionExported("GdiplusStartup", "gdiplus.dll"))
         return false;
@@ -96,10 +96,10 @@ ULONG_PTR cGDIPlus::OperationToken(ULONG_PTR GlobalToken, bool checkLibrary)
 {
     if (GlobalToken)
         return GlobalToken;
-    if (ownToken)
-        return ownToken;
+    if (ownToken_)
+        return ownToken_;
     if (checkLibrary && !IsFunctionExported("GdiplusStartup", "gdiplus.dll"))
         return 0;
-    InitializeGDIplus(ownToken, false);
-    return ownToken;
+    InitializeGDIplus(ownToken_, false);
+    return ownToken_;
 }

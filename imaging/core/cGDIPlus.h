@@ -79,15 +79,15 @@ private:
     // A bitmap showing cHost in orientation value (6 = upright): the cached bitmap itself, or a
     // turned copy in temp that the caller disposes.
     void* SetRotateFlip(cAlphaImage& cHost, int value, void*& temp);
-    cAlphaImage* cachedHost = nullptr;  // the host whose pixels the cached bitmap shows
-    uint8_t* cachedBits = nullptr;
-    int cachedWidth = 0;
-    int cachedHeight = 0;
+    cAlphaImage* cachedHost_ = nullptr;  // the host whose pixels the cached bitmap shows
+    uint8_t* cachedBits_ = nullptr;
+    int cachedWidth_ = 0;
+    int cachedHeight_ = 0;
 public:
 
     // ==== Shared data ===========================================================================
 private:
-    void* cachedBitmap = nullptr;  // GpBitmap laid over the host's pixel memory, or null
-    ULONG_PTR ownToken = 0;        // the start-up this object made itself, or 0
-    int orientation = 0;           // rotate-and-flip value applied to cachedBitmap
+    void* cachedBitmap_ = nullptr;  // GpBitmap laid over the host's pixel memory, or null
+    ULONG_PTR ownToken_ = 0;        // the start-up this object made itself, or 0
+    int orientation_ = 0;           // rotate-and-flip value applied to cachedBitmap_
 };

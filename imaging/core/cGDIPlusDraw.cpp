@@ -237,20 +237,20 @@ IStream* cGDIPlus::ArrayToStream(const uint8_t* bytes, size_t count)
 void* cGDIPlus::CachedBitmap(cAlphaImage& cHost)
 {
     // A bitmap made over other pixels (another host, or a picture since replaced) is useless.
-    if (cachedBitmap && (cachedHost != &cHost || cachedBits != cHost.BitsPointer() ||
-                         cachedWidth != cHost.Width() || cachedHeight != cHost.Height())) {
-        DisposeImage(cachedBitmap);
-        cachedBitmap = nullptr;
+    if (cachedBitmap_ && (cachedHost_ != &cHost || cachedBits_ != cHost.BitsPointer() ||
+                         cachedWidth_ != cHost.Width() || cachedHeight_ != cHost.Height())) {
+        DisposeImage(cachedBitmap_);
+        cachedBitmap_ = nullptr;
     }
-    if (!cachedBitmap) {
-        cachedBitmap = BitmapOverRows(cHost.BitsPointer(), cHost.Width(), cHost.Height());
-        cachedHost = &cHost;
-        cachedBits = cHost.BitsPointer();
-        cachedWidth = cHost.Width();
-        cachedHeight = cHost.Height();
-        orientation = Upright;
+    if (!cachedBitmap_) {
+        cachedBitmap_ = BitmapOverRows(cHost.BitsPointer(), cHost.Width(), cHost.Height());
+        cachedHost_ = &cHost;
+        cachedBits_ = cHost.BitsPointer();
+        cachedWidth_ = cHost.Width();
+        cachedHeight_ = cHost.Height();
+        orientation_ = Upright;
     }
-    return cachedBitmap;
+    return cachedBitmap_;
 }
 
 void* cGDIPlus::SetRotateFlip(cAlphaImage& cHost, int value, void*& temp)
