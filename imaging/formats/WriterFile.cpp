@@ -6,11 +6,11 @@ bool ReplacementFile::Begin(const std::wstring& targetName, bool replaceReadOnly
     Discard();
     if (targetName.empty())
         return false;
-    targetAttributes = GetFileAttributesW(targetName.c_str());
-    if (targetAttributes != INVALID_FILE_ATTRIBUTES) {
-        if (targetAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    targetAttributes_ = GetFileAttributesW(targetName.c_str());
+    if (targetAttributes_ != INVALID_FILE_ATTRIBUTES) {
+        if (targetAttributes_ & FILE_ATTRIBUTE_DIRECTORY)
             return false;
-        if ((targetAttributes & FILE_ATTRIBUTE_READONLY) && !replaceReadOnly)
+        if ((targetAttributes_ & FILE_ATTRIBUTE_READONLY) && !replaceReadOnly)
             return false;
     }
     DWORD need = GetFullPathNameW(targetName.c_str(), 0, nullptr, nullptr);
@@ -26,41 +26,41 @@ bool ReplacementFile::Begin(const std::wstring& targetName, bool replaceReadOnly
     wchar_t tempName[MAX_PATH + 1]{};
     if (folder.size() + 14 > MAX_PATH || !GetTempFileNameW(folder.c_str(), L"vlm", 0, tempName))
         return false;
-    name = tempName;
-    target = full.substr(0, got);
+    name_ = tempName;
+    target_ = full.substr(0, got);
     return true;
 }
 
 bool ReplacementFile::Commit()
 {
-    if (name.empty())
+    if (name_.empty())
         return false;
-    DWORD keep = targetAttributes;
+    DWORD keep = targetAttributes_;
     if (keep != INVALID_FILE_ATTRIBUTES) {
         keep &= FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
         if (keep)
-            SetFileAttributesW(name.c_str(), keep);
+            SetFileAttributesW(name_.c_str(), keep);
         // A read-only target has been accepted for replacing (Begin); the move needs the mark off.
-        if (targetAttributes & FILE_ATTRIBUTE_READONLY)
-            SetFileAttributesW(target.c_str(), targetAttributes & ~FILE_ATTRIBUTE_READONLY);
+        if (targetAttributes_ & FILE_ATTRIBUTE_READONLY)
+            SetFileAttributesW(target_.c_str(), targetAttributes_ & ~FILE_ATTRIBUTE_READONLY);
     }
-    if (!MoveFileExW(name.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        if (targetAttributes != INVALID_FILE_ATTRIBUTES && (targetAttributes & FILE_ATTRIBUTE_READONLY))
-            SetFileAttributesW(target.c_str(), targetAttributes);
+    if (!MoveFileExW(name_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (targetAttributes_ != INVALID_FILE_ATTRIBUTES && (targetAttributes_ & FILE_ATTRIBUTE_READONLY))
+            SetFileAttributesW(target_.c_str(), targetAttributes_);
         Discard();
         return false;
     }
-    name.clear();
+    name_.clear();
     return true;
 }
 
 void ReplacementFile::Discard()
 {
-    if (name.empty())
+    if (name_.empty())
         return;
-    SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(name.c_str());
-    name.clear();
+    SetFileAttributesW(name_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(name_.c_str());
+    name_.clear();
 }
 
 bool WriteWholeFile(const std::wstring& fileName, const uint8_t* data, size_t count)

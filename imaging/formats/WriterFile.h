@@ -21,7 +21,7 @@ public:
     // read-only one unless replaceReadOnly is set (its read-only mark is then lifted only at the
     // moment of the replacement).
     bool Begin(const std::wstring& target, bool replaceReadOnly = false);
-    const std::wstring& Name() const { return name; }
+    const std::wstring& Name() const { return name_; }
     // Puts the finished file in the target's place. It keeps the attributes of the file it
     // replaces, except read-only when that was lifted. False: the target is as it was.
     bool Commit();
@@ -29,9 +29,9 @@ public:
     void Discard();
 
 private:
-    std::wstring name;
-    std::wstring target;
-    DWORD targetAttributes = INVALID_FILE_ATTRIBUTES;
+    std::wstring name_;
+    std::wstring target_;
+    DWORD targetAttributes_ = INVALID_FILE_ATTRIBUTES;
 };
 
 // Writes count bytes as the whole content of fileName through a ReplacementFile. An existing

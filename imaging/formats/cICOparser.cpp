@@ -39,9 +39,9 @@ struct DetachSource {
 
 const cICOparser::IconDirEntry& cICOparser::Entry(int Index) const
 {
-    if (Index < 1 || Index > headerCount || Index > static_cast<int>(entries.size()))
+    if (Index < 1 || Index > headerCount_ || Index > static_cast<int>(entries_.size()))
         throw std::out_of_range("cICOparser: entry index out of range");
-    return entries[static_cast<size_t>(Index) - 1];
+    return entries_[static_cast<size_t>(Index) - 1];
 }
 
 int cICOparser::Height(int Index) const { return SizeOf(Entry(Index).height); }
@@ -68,18 +68,18 @@ int64_t cICOparser::MaskByteOffset(int Index) const
 int cICOparser::ColorCount(int Index) const
 {
     const IconDirEntry& e = Entry(Index);
-    if (e.bitCount >= 9 || !source.Has(e.offset, 1))
+    if (e.bitCount >= 9 || !source_.Has(e.offset, 1))
         return 0;
-    int64_t h = source.U8(e.offset);
+    int64_t h = source_.U8(e.offset);
     return static_cast<int>((static_cast<int64_t>(e.size) - (XorMaskSize(Index) + AndMaskSize(Index) + h)) / 4);
 }
 
 int64_t cICOparser::ColorOffset(int Index) const
 {
     const IconDirEntry& e = Entry(Index);
-    if (!source.Has(e.offset, 4))
+    if (!source_.Has(e.offset, 4))
         return -1;
-    int64_t at = static_cast<int64_t>(e.offset) + source.U32(e.offset);
+    int64_t at = static_cast<int64_t>(e.offset) + source_.U32(e.offset);
     if (e.bitCount >= 0 && e.bitCount < 16)
         at += int64_t{4} << e.bitCount;
     return at;
@@ -104,48 +104,48 @@ bool cICOparser::LoadStream(std::vector<uint8_t>& inStream, int desiredWidth, in
         streamLength = static_cast<int32_t>(avail);
     if (streamLength < 0)
         return false;
-    source.data = inStream.data() + streamOffset;
-    source.size = static_cast<size_t>(streamLength) < avail ? static_cast<size_t>(streamLength) : avail;
-    DetachSource detach{source};
+    source_.data = inStream.data() + streamOffset;
+    source_.size = static_cast<size_t>(streamLength) < avail ? static_cast<size_t>(streamLength) : avail;
+    DetachSource detach{source_};
     uint8_t* writable = inStream.data() + streamOffset;
 
     // Directory.
-    if (source.size < 6)
+    if (source_.size < 6)
         return false;
-    headerReserved = static_cast<int16_t>(source.U16(0));
-    headerType = static_cast<int16_t>(source.U16(2));
-    headerCount = static_cast<int16_t>(source.U16(4));
-    if (headerCount < 1 || headerReserved != 0 || (headerType != 1 && headerType != 2))
+    headerReserved_ = static_cast<int16_t>(source_.U16(0));
+    headerType_ = static_cast<int16_t>(source_.U16(2));
+    headerCount_ = static_cast<int16_t>(source_.U16(4));
+    if (headerCount_ < 1 || headerReserved_ != 0 || (headerType_ != 1 && headerType_ != 2))
         return false;
-    const size_t dirEnd = 6 + 16 * static_cast<size_t>(headerCount);
-    if (dirEnd > source.size)
+    const size_t dirEnd = 6 + 16 * static_cast<size_t>(headerCount_);
+    if (dirEnd > source_.size)
         return false;
-    entries.assign(static_cast<size_t>(headerCount), IconDirEntry{});
+    entries_.assign(static_cast<size_t>(headerCount_), IconDirEntry{});
     uint64_t dataTotal = 0;
-    for (int i = 0; i < headerCount; ++i) {
+    for (int i = 0; i < headerCount_; ++i) {
         size_t at = 6 + 16 * static_cast<size_t>(i);
-        IconDirEntry& e = entries[static_cast<size_t>(i)];
-        e.width = source.U8(at);
-        e.height = source.U8(at + 1);
-        e.colorCount = source.U8(at + 2);
-        e.reserved = source.U8(at + 3);
-        e.planes = source.U16(at + 4);
-        e.bitCount = static_cast<int16_t>(source.U16(at + 6));
-        e.size = source.U32(at + 8);
-        e.offset = source.U32(at + 12);
+        IconDirEntry& e = entries_[static_cast<size_t>(i)];
+        e.width = source_.U8(at);
+        e.height = source_.U8(at + 1);
+        e.colorCount = source_.U8(at + 2);
+        e.reserved = source_.U8(at + 3);
+        e.planes = source_.U16(at + 4);
+        e.bitCount = static_cast<int16_t>(source_.U16(at + 6));
+        e.size = source_.U32(at + 8);
+        e.offset = source_.U32(at + 12);
         dataTotal += e.size;
     }
-    if (dirEnd + dataTotal > source.size)
+    if (dirEnd + dataTotal > source_.size)
         return false;
 
     // Entries: the image header's bit count wins over the directory's; PNG entries are marked.
     bool verdict = true;
-    for (int i = 1; i <= headerCount; ++i) {
-        IconDirEntry& e = entries[static_cast<size_t>(i) - 1];
+    for (int i = 1; i <= headerCount_; ++i) {
+        IconDirEntry& e = entries_[static_cast<size_t>(i) - 1];
         e.planes = 1;
-        if (!source.Has(e.offset, 16))
+        if (!source_.Has(e.offset, 16))
             return false;  // an entry whose data lies outside the file
-        int v = source.U16(e.offset + 14);
+        int v = source_.U16(e.offset + 14);
         if (v == 0x5244) {
             verdict = CheckPngEntry(i);
         } else if (v != 0) {
@@ -194,10 +194,10 @@ bool cICOparser::LoadStream(std::vector<uint8_t>& inStream, int desiredWidth, in
 bool cICOparser::CheckPngEntry(int Index)
 {
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    IconDirEntry& e = entries[static_cast<size_t>(Index) - 1];
+    IconDirEntry& e = entries_[static_cast<size_t>(Index) - 1];
     e.planes = 255;
-    if (!source.Has(e.offset, 26) || std::memcmp(source.data + e.offset, kSignature, 8) != 0 ||
-        std::memcmp(source.data + e.offset + 12, "IHDR", 4) != 0) {
+    if (!source_.Has(e.offset, 26) || std::memcmp(source_.data + e.offset, kSignature, 8) != 0 ||
+        std::memcmp(source_.data + e.offset + 12, "IHDR", 4) != 0) {
         e.bitCount = 0;
         return false;
     }
@@ -209,11 +209,11 @@ bool cICOparser::CheckPngEntry(int Index)
         else
             e.bitCount = 0;
     };
-    takeSize(SwapLongBytes(source.S32(e.offset + 16)), e.width);
-    takeSize(SwapLongBytes(source.S32(e.offset + 20)), e.height);
+    takeSize(SwapLongBytes(source_.S32(e.offset + 16)), e.width);
+    takeSize(SwapLongBytes(source_.S32(e.offset + 20)), e.height);
     if (e.bitCount == 0) {
-        int depth = source.U8(e.offset + 24);
-        int colorType = source.U8(e.offset + 25);
+        int depth = source_.U8(e.offset + 24);
+        int colorType = source_.U8(e.offset + 25);
         if (depth == 16)
             e.bitCount = 32;
         else if (depth == 0)
@@ -230,9 +230,9 @@ bool cICOparser::CheckPngEntry(int Index)
 
 int cICOparser::BestEntryIndex(int desiredWidth, int desiredHeight, int icoBitDepth) const
 {
-    const int count = headerCount;
+    const int count = headerCount_;
     if (count < 2)
-        return entries[0].bitCount != 0 ? 1 : 0;
+        return entries_[0].bitCount != 0 ? 1 : 0;
 
     std::vector<int> score(static_cast<size_t>(count) + 1, 0);
     int minimum = 10000;
@@ -283,24 +283,24 @@ bool cICOparser::DecodeBitmapEntry(int Index, cAlphaImage& cHost)
     const int bits = e.bitCount;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return false;
-    if (!source.Has(e.offset, 40) || source.U32(e.offset + 16) != BI_RGB)
+    if (!source_.Has(e.offset, 40) || source_.U32(e.offset + 16) != BI_RGB)
         return false;
     const int width = Width(Index);
     const int height = Height(Index);
     const int64_t colorAt = ColorOffset(Index);
     const int64_t rowBytes = RowBytes(bits, width);
-    if (colorAt < 0 || !source.Has64(colorAt, rowBytes * height))
+    if (colorAt < 0 || !source_.Has64(colorAt, rowBytes * height))
         return false;
     uint32_t palette[256] = {};
     if (bits <= 8) {
         int64_t paletteAt = colorAt - (int64_t{4} << bits);
         for (int k = 0; k < (1 << bits); ++k)
-            palette[k] = source.U32(static_cast<size_t>(paletteAt) + 4 * static_cast<size_t>(k)) & 0x00FFFFFFu;
+            palette[k] = source_.U32(static_cast<size_t>(paletteAt) + 4 * static_cast<size_t>(k)) & 0x00FFFFFFu;
     }
     if (!cHost.InitializeDIB(width, height))
         return false;
 
-    const uint8_t* in = source.data + colorAt;
+    const uint8_t* in = source_.data + colorAt;
     for (int y = 0; y < height; ++y, in += rowBytes) {
         uint32_t* out = reinterpret_cast<uint32_t*>(cHost.BitsPointer() + static_cast<size_t>(y) * cHost.scanWidth());
         switch (bits) {
@@ -339,15 +339,15 @@ bool cICOparser::ApplyIconMask(int Index, cAlphaImage& cHost)
     const IconDirEntry& e = Entry(Index);
     const int width = cHost.Width();
     const int height = cHost.Height();
-    const bool isIcon = headerType == 1;
+    const bool isIcon = headerType_ == 1;
     if (e.bitCount != 32) {
         // Mask path: the AND mask is the last bytes of the entry; a set bit is transparent.
         const int64_t maskRow = RowBytes(1, width);
         const int64_t maskAt = static_cast<int64_t>(e.offset) + e.size - maskRow * height;
-        if (!source.Has64(maskAt, maskRow * height))
+        if (!source_.Has64(maskAt, maskRow * height))
             return false;
         for (int y = 0; y < height; ++y) {
-            const uint8_t* m = source.data + maskAt + y * maskRow;
+            const uint8_t* m = source_.data + maskAt + y * maskRow;
             uint8_t* px = cHost.BitsPointer() + static_cast<size_t>(y) * cHost.scanWidth();
             for (int x = 0; x < width; ++x, px += 4) {
                 if (m[x >> 3] & (0x80 >> (x & 7)))
@@ -389,10 +389,10 @@ bool cICOparser::ConvertstdPicTo32bpp(HICON Handle, cAlphaImage& cHost)
     UniqueBitmap colorBitmap(info.hbmColor);
     UniqueBitmap maskBitmap(info.hbmMask);
 
-    headerCount = 1;
-    headerType = info.fIcon ? 1 : 0;
-    entries.assign(1, IconDirEntry{});
-    IconDirEntry& e = entries[0];
+    headerCount_ = 1;
+    headerType_ = info.fIcon ? 1 : 0;
+    entries_.assign(1, IconDirEntry{});
+    IconDirEntry& e = entries_[0];
     std::vector<uint8_t> maskBytes;
     WindowDC screenDC(nullptr);
     HDC screen = screenDC.get();
@@ -402,7 +402,7 @@ bool cICOparser::ConvertstdPicTo32bpp(HICON Handle, cAlphaImage& cHost)
         bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         if (!GetDIBits(screen, colorBitmap.get(), 0, 0, nullptr, &bi, DIB_RGB_COLORS) ||
             !cHost.InitializeDIB(bi.bmiHeader.biWidth, std::abs(bi.bmiHeader.biHeight))) {
-            headerCount = 0;
+            headerCount_ = 0;
         } else {
             BITMAPINFO bits{};
             bits.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -433,11 +433,11 @@ bool cICOparser::ConvertstdPicTo32bpp(HICON Handle, cAlphaImage& cHost)
         e.bitCount = 1;
     }
 
-    if (e.bitCount == 1 && headerCount == 1) {
+    if (e.bitCount == 1 && headerCount_ == 1) {
         BITMAPINFO bi{};
         bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         if (!GetDIBits(screen, maskBitmap.get(), 0, 0, nullptr, &bi, DIB_RGB_COLORS)) {
-            headerCount = 0;
+            headerCount_ = 0;
         } else {
             const int maskHeight = std::abs(bi.bmiHeader.biHeight);
             bool ready = true;
@@ -451,7 +451,7 @@ bool cICOparser::ConvertstdPicTo32bpp(HICON Handle, cAlphaImage& cHost)
                 }
             }
             if (!ready || !cHost.Handle()) {
-                headerCount = 0;
+                headerCount_ = 0;
             } else {
                 const int w = cHost.Width();
                 const int h = cHost.Height();
@@ -481,12 +481,12 @@ bool cICOparser::ConvertstdPicTo32bpp(HICON Handle, cAlphaImage& cHost)
         }
     }
 
-    if (headerCount != 1)
+    if (headerCount_ != 1)
         return false;
     if (e.bitCount == 1) {
-        source.data = maskBytes.data();
-        source.size = maskBytes.size();
-        DetachSource detach{source};
+        source_.data = maskBytes.data();
+        source_.size = maskBytes.size();
+        DetachSource detach{source_};
         if (!ApplyIconMask(1, cHost)) {
             cHost.DestroyDIB();
             return false;

@@ -22,7 +22,7 @@ public:
     int Width(int Index) const;
     bool IsIconPNG(int Index) const;
     int bitDepth(int Index) const;
-    int IconCount() const { return headerCount; }
+    int IconCount() const { return headerCount_; }
     int ColorCount(int Index) const;
     int ColorByteOffset(int Index) const;
 
@@ -61,9 +61,9 @@ private:
     // Colour pixels of a bitmap entry into cHost; false when it cannot be decoded.
     bool DecodeBitmapEntry(int Index, cAlphaImage& cHost);
 
-    int16_t headerReserved = 0;
-    int16_t headerType = 0;
-    int16_t headerCount = 0;
-    std::vector<IconDirEntry> entries;  // entries[0] is entry 1
-    ReaderWindow source;                // the bytes being read; empty between calls
+    int16_t headerReserved_ = 0;
+    int16_t headerType_ = 0;
+    int16_t headerCount_ = 0;
+    std::vector<IconDirEntry> entries_;  // entries_[0] is entry 1
+    ReaderWindow source_;                // the bytes being read; empty between calls
 };
