@@ -60,16 +60,16 @@ bool cPNGparser::LoadStream(const std::vector<uint8_t>& Stream, cAlphaImage& dib
     size_t length = Stream.size() - static_cast<size_t>(streamOffset);
     if (streamLength > 0 && static_cast<size_t>(streamLength) < length)
         length = static_cast<size_t>(streamLength);
-    view = Stream.data() + streamOffset;
-    sourceSize = length;
-    target = &dibClass;
+    view_ = Stream.data() + streamOffset;
+    sourceSize_ = length;
+    target_ = &dibClass;
     const SourceReset reset{this};
     return ParsePNG(INVALID_HANDLE_VALUE, std::wstring(), GlobalToken);
 }
 
 bool cPNGparser::LoadFile(HANDLE FileHandle, const std::wstring& FileName, cAlphaImage& dibClass,
                           ULONG_PTR* GlobalToken) {
-    target = &dibClass;
+    target_ = &dibClass;
     const SourceReset reset{this};
     return ParsePNG(FileHandle, FileName, GlobalToken);
 }
@@ -79,7 +79,7 @@ bool cPNGparser::IsPNGSignature(const uint8_t* bytes, size_t count) {
 }
 
 bool cPNGparser::ParsePNG(HANDLE fileHandle, const std::wstring& fileName, ULONG_PTR* GlobalToken) {
-    transparencyKey = -1;
+    transparencyKey_ = -1;
     const bool fileMode = fileHandle != INVALID_HANDLE_VALUE;
     std::vector<uint8_t> fileBytes;
     bool result = false;
@@ -96,19 +96,19 @@ bool cPNGparser::ParsePNG(HANDLE fileHandle, const std::wstring& fileName, ULONG
             result = true;
         }
     } else {
-        if (!IsPNGSignature(view, sourceSize)) return false;
+        if (!IsPNGSignature(view_, sourceSize_)) return false;
         result = true;
     }
 
-    if (target->isGDIplusEnabled()) {
+    if (target_->isGDIplusEnabled()) {
         const ULONG_PTR token = GlobalToken ? *GlobalToken : 0;
         cGDIPlus gdip;
         const bool decoded = fileMode && !fileName.empty()
-                                 ? gdip.LoadPictureGDIplus(fileName, nullptr, 0, *target, token)
-                                 : gdip.LoadPictureGDIplus(std::wstring(), view, sourceSize, *target, token);
+                                 ? gdip.LoadPictureGDIplus(fileName, nullptr, 0, *target_, token)
+                                 : gdip.LoadPictureGDIplus(std::wstring(), view_, sourceSize_, *target_, token);
         if (decoded) {
-            width = target->Width();
-            height = target->Height();
+            width_ = target_->Width();
+            height_ = target_->Height();
             return true;
         }
     }
@@ -117,37 +117,37 @@ bool cPNGparser::ParsePNG(HANDLE fileHandle, const std::wstring& fileName, ULONG
     if (fileMode) {
         // The own decoder reads the file once, whole, and walks it like a stream.
         ReadWholeFile(fileHandle, fileBytes);
-        view = fileBytes.data();
-        sourceSize = fileBytes.size();
-        if (!IsPNGSignature(view, sourceSize)) return result;
+        view_ = fileBytes.data();
+        sourceSize_ = fileBytes.size();
+        if (!IsPNGSignature(view_, sourceSize_)) return result;
     }
 
     // A reader used again starts from nothing, as a new one would.
-    width = height = 0;
-    bitDepth = colorType = interlace = 0;
-    expectedSize = 0;
-    palette.clear();
-    transparency.clear();
+    width_ = height_ = 0;
+    bitDepth_ = colorType_ = interlace_ = 0;
+    expectedSize_ = 0;
+    palette_.clear();
+    transparency_.clear();
     bool damaged = false;
     try {
-        imageData.clear();
-        imageData.reserve(sourceSize / 2 + 1);
+        imageData_.clear();
+        imageData_.reserve(sourceSize_ / 2 + 1);
         IsZlibAvailable();
 
         size_t pos = 8;
         for (;;) {
-            if (sourceSize - pos < 12) {  // no room for length, type and CRC: no IEND
+            if (sourceSize_ - pos < 12) {  // no room for length, type and CRC: no IEND
                 damaged = true;
                 break;
             }
-            const uint32_t n = BigEndian32(view + pos);
-            if ((n & 0x80000000u) || n > sourceSize - pos - 12) {
+            const uint32_t n = BigEndian32(view_ + pos);
+            if ((n & 0x80000000u) || n > sourceSize_ - pos - 12) {
                 damaged = true;
                 break;
             }
-            const uint8_t* type = view + pos + 4;
+            const uint8_t* type = view_ + pos + 4;
             const uint8_t* data = type + 4;
-            const uint32_t crc = zlib ? BigEndian32(data + n) : 0;
+            const uint32_t crc = zlib_ ? BigEndian32(data + n) : 0;
             if (IsType(type, "IEND")) break;
             if (n != 0) {
                 if (IsType(type, "IHDR")) {
@@ -160,21 +160,21 @@ bool cPNGparser::ParsePNG(HANDLE fileHandle, const std::wstring& fileName, ULONG
                     if (crc != 0 && !CheckChunkCRC(type, n + 4, crc)) {
                         damaged = true;
                     } else {
-                        if (imageData.size() + n > imageData.capacity())
-                            imageData.reserve(imageData.size() + n + sourceSize / 4 + 1);
-                        imageData.insert(imageData.end(), data, data + n);
+                        if (imageData_.size() + n > imageData_.capacity())
+                            imageData_.reserve(imageData_.size() + n + sourceSize_ / 4 + 1);
+                        imageData_.insert(imageData_.end(), data, data + n);
                     }
                 }
                 if (damaged) break;
             }
             pos += 12 + static_cast<size_t>(n);
         }
-        if (!damaged && !imageData.empty() && width > 0) DecodeImageData();
+        if (!damaged && !imageData_.empty() && width_ > 0) DecodeImageData();
     } catch (const std::exception&) {
         // Memory for the image data or its pixels could not be had: no picture.
-        if (target->Handle()) target->DestroyDIB();
+        if (target_->Handle()) target_->DestroyDIB();
     }
-    imageData = std::vector<uint8_t>();
+    imageData_ = std::vector<uint8_t>();
     return result;
 }
 
@@ -192,56 +192,56 @@ cPNGparser::ChunkResult cPNGparser::ReadIHDR(const uint8_t* data, uint32_t n,
     if (!DepthAllowed(type, depth)) return ChunkResult::Damaged;
     // At most 67,108,863 pixels: width * 32 * height must fit a signed 32-bit number.
     if (static_cast<int64_t>(w) * 32 * h > INT32_MAX) return ChunkResult::Damaged;
-    width = w;
-    height = h;
-    bitDepth = depth;
-    colorType = type;
-    interlace = lace;
-    expectedSize = RawDataSize();
+    width_ = w;
+    height_ = h;
+    bitDepth_ = depth;
+    colorType_ = type;
+    interlace_ = lace;
+    expectedSize_ = RawDataSize();
     return ChunkResult::Ok;
 }
 
 cPNGparser::ChunkResult cPNGparser::ReadPLTE(const uint8_t* data, uint32_t n,
                                              const uint8_t* typeAndData, uint32_t crc) {
-    if (colorType == 0 || colorType == 4) return ChunkResult::Ok;  // grey images ignore it
+    if (colorType_ == 0 || colorType_ == 4) return ChunkResult::Ok;  // grey images ignore it
     if (crc != 0 && !CheckChunkCRC(typeAndData, n + 4, crc)) return ChunkResult::Damaged;
     if (n % 3 != 0) return ChunkResult::Damaged;
-    palette.assign(data, data + n);
+    palette_.assign(data, data + n);
     return ChunkResult::Ok;
 }
 
 void cPNGparser::ReadTRNS(const uint8_t* data, uint32_t n, const uint8_t* typeAndData, uint32_t crc) {
-    if (colorType > 3) return;  // images with an alpha channel ignore it
+    if (colorType_ > 3) return;  // images with an alpha channel ignore it
     if (crc != 0 && !CheckChunkCRC(typeAndData, n + 4, crc)) return;
-    if (colorType == 0) {
+    if (colorType_ == 0) {
         if (n < 2) return;
-        transparency.assign(data, data + n);
-        transparencyKey = data[1];
-    } else if (colorType == 2) {
+        transparency_.assign(data, data + n);
+        transparencyKey_ = data[1];
+    } else if (colorType_ == 2) {
         if (n < 6) return;
-        transparency.assign(data, data + n);
-        transparencyKey = (data[1] << 16) | (data[3] << 8) | data[5];
+        transparency_.assign(data, data + n);
+        transparencyKey_ = (data[1] << 16) | (data[3] << 8) | data[5];
     } else {
-        transparency.assign(data, data + n);
-        if (transparency.size() < 256) transparency.resize(256, 255);  // the rest stay opaque
-        transparencyKey = 0;
+        transparency_.assign(data, data + n);
+        if (transparency_.size() < 256) transparency_.resize(256, 255);  // the rest stay opaque
+        transparencyKey_ = 0;
     }
 }
 
 bool cPNGparser::IsZlibAvailable() {
-    zlibFile = target->FindZlibExport("uncompress");
-    if (zlibFile.empty()) {
-        zlib.reset();
+    zlibFile_ = target_->FindZlibExport("uncompress");
+    if (zlibFile_.empty()) {
+        zlib_.reset();
         return false;
     }
-    if (!zlib) zlib = std::make_unique<cCDECL>();
+    if (!zlib_) zlib_ = std::make_unique<cCDECL>();
     return true;
 }
 
 bool cPNGparser::CheckChunkCRC(const uint8_t* typeAndData, uint32_t byteCount, uint32_t storedCRC) {
-    if (!zlib) return false;
+    if (!zlib_) return false;
     try {
-        const VARIANT v = zlib->CallFunc(zlibFile, 2, "crc32", 0, typeAndData, byteCount);
+        const VARIANT v = zlib_->CallFunc(zlibFile_, 2, "crc32", 0, typeAndData, byteCount);
         const uint32_t computed = static_cast<uint32_t>(v.lVal);
         return computed != 0 && computed == storedCRC;
     } catch (...) {
@@ -250,10 +250,10 @@ bool cPNGparser::CheckChunkCRC(const uint8_t* typeAndData, uint32_t byteCount, u
 }
 
 bool cPNGparser::ZlibUncompress(uint8_t* out, size_t outSize, const uint8_t* in, size_t inSize) {
-    if (!zlib || outSize > 0xFFFFFFFFu || inSize > 0xFFFFFFFFu) return false;
+    if (!zlib_ || outSize > 0xFFFFFFFFu || inSize > 0xFFFFFFFFu) return false;
     unsigned long produced = static_cast<unsigned long>(outSize);  // zlib's uLongf: 32 bits here
     try {
-        const VARIANT v = zlib->CallFunc(zlibFile, 2, "uncompress", out, &produced, in,
+        const VARIANT v = zlib_->CallFunc(zlibFile_, 2, "uncompress", out, &produced, in,
                                          static_cast<unsigned long>(inSize));
         // Image data that falls short of the header's size is damage, not black rows.
         return v.lVal == 0 && produced == outSize;
@@ -272,48 +272,48 @@ bool cPNGparser::DecodeImageData() {
     // Deflate turns one byte into at most 1,032: image data too short to fill the header's size
     // is refused before a buffer of that size is made.
     constexpr uint64_t kMostInflatedPerByte = 1032;
-    if (expectedSize > static_cast<uint64_t>(imageData.size()) * kMostInflatedPerByte) return false;
+    if (expectedSize_ > static_cast<uint64_t>(imageData_.size()) * kMostInflatedPerByte) return false;
     // Both decompressors must fill every byte, so the buffer needs no zeroing first.
-    const size_t rawSize = static_cast<size_t>(expectedSize);
+    const size_t rawSize = static_cast<size_t>(expectedSize_);
     const auto raw = std::make_unique_for_overwrite<uint8_t[]>(rawSize);
-    bool ok = ZlibUncompress(raw.get(), rawSize, imageData.data(), imageData.size());
-    if (!ok) ok = InflateData(raw.get(), rawSize, imageData.data(), imageData.size());
-    imageData = std::vector<uint8_t>();
+    bool ok = ZlibUncompress(raw.get(), rawSize, imageData_.data(), imageData_.size());
+    if (!ok) ok = InflateData(raw.get(), rawSize, imageData_.data(), imageData_.size());
+    imageData_ = std::vector<uint8_t>();
     if (!ok) return false;
 
     PrepareGrayPalette();
-    if (!target->InitializeDIB(width, height)) {
-        target->DestroyDIB();
+    if (!target_->InitializeDIB(width_, height_)) {
+        target_->DestroyDIB();
         return false;
     }
     BuildPixelTable();
-    const bool converted = interlace ? DecodeInterlaced(raw.get()) : DecodeNonInterlaced(raw.get());
+    const bool converted = interlace_ ? DecodeInterlaced(raw.get()) : DecodeNonInterlaced(raw.get());
     if (!converted) {
-        target->DestroyDIB();
+        target_->DestroyDIB();
         return false;
     }
-    if (colorType == 4 || colorType == 6)
-        target->SetAlpha(cAlphaImage::alphaPartial);
+    if (colorType_ == 4 || colorType_ == 6)
+        target_->SetAlpha(cAlphaImage::alphaPartial);
     else
-        target->SetAlpha(transparencyKey == -1 ? cAlphaImage::alphaOpaque : cAlphaImage::alphaBinary);
-    target->SetImageType(cAlphaImage::srcPNG);
+        target_->SetAlpha(transparencyKey_ == -1 ? cAlphaImage::alphaOpaque : cAlphaImage::alphaBinary);
+    target_->SetImageType(cAlphaImage::srcPNG);
     return true;
 }
 
 void cPNGparser::GetPixelFormat(int& srcBitsPerPixel, int& filterStep) const {
-    srcBitsPerPixel = ChannelCount(colorType) * bitDepth;
+    srcBitsPerPixel = ChannelCount(colorType_) * bitDepth_;
     filterStep = std::max(1, srcBitsPerPixel / 8);
 }
 
 uint64_t cPNGparser::RawDataSize() const {
     int bpp = 0, step = 0;
     GetPixelFormat(bpp, step);
-    if (!interlace) return static_cast<uint64_t>(height) * (PNGRowBytes(width, bpp) + 1);
+    if (!interlace_) return static_cast<uint64_t>(height_) * (PNGRowBytes(width_, bpp) + 1);
     uint64_t total = 0;
     for (int p = 1; p <= 7; ++p) {
         const PNGPass& pass = kPNGPasses[p];
-        const int pw = PassExtent(width, pass.firstColumn, pass.columnStep);
-        const int ph = PassExtent(height, pass.firstRow, pass.rowStep);
+        const int pw = PassExtent(width_, pass.firstColumn, pass.columnStep);
+        const int ph = PassExtent(height_, pass.firstRow, pass.rowStep);
         // An empty pass (no columns or no rows) has no rows at all, not even filter bytes.
         if (pw && ph) total += static_cast<uint64_t>(ph) * (PNGRowBytes(pw, bpp) + 1);
     }
@@ -321,40 +321,40 @@ uint64_t cPNGparser::RawDataSize() const {
 }
 
 void cPNGparser::PrepareGrayPalette() {
-    if ((colorType != 0 && colorType != 3) || !palette.empty()) return;
-    palette.assign(768, 0);
-    if (colorType == 0 && bitDepth <= 8) {
-        const int top = (1 << bitDepth) - 1;
+    if ((colorType_ != 0 && colorType_ != 3) || !palette_.empty()) return;
+    palette_.assign(768, 0);
+    if (colorType_ == 0 && bitDepth_ <= 8) {
+        const int top = (1 << bitDepth_) - 1;
         const int stepGrey = 255 / top;
-        for (int i = 1; i <= top; ++i) std::memset(&palette[3 * i], i * stepGrey, 3);
+        for (int i = 1; i <= top; ++i) std::memset(&palette_[3 * i], i * stepGrey, 3);
     }
-    if (bitDepth == 1) std::memset(&palette[3], 255, 3);
+    if (bitDepth_ == 1) std::memset(&palette_[3], 255, 3);
 }
 
 // Palette and grey samples of up to 8 bits go through a table of finished pixels.
 bool cPNGparser::BuildPixelTable() {
-    pixelTableCount = 0;
-    if (colorType == 3) {
-        int count = static_cast<int>(std::min<size_t>(palette.size() / 3, 256));
-        if (transparencyKey != -1) count = std::min<int>(count, static_cast<int>(transparency.size()));
+    pixelTableCount_ = 0;
+    if (colorType_ == 3) {
+        int count = static_cast<int>(std::min<size_t>(palette_.size() / 3, 256));
+        if (transparencyKey_ != -1) count = std::min<int>(count, static_cast<int>(transparency_.size()));
         for (int v = 0; v < count; ++v) {
-            const uint32_t a = transparencyKey == -1 ? 255 : transparency[v];
-            pixelTable[v] = PremultipliedPixel(palette[3 * v], palette[3 * v + 1], palette[3 * v + 2], a);
+            const uint32_t a = transparencyKey_ == -1 ? 255 : transparency_[v];
+            pixelTable_[v] = PremultipliedPixel(palette_[3 * v], palette_[3 * v + 1], palette_[3 * v + 2], a);
         }
-        pixelTableCount = count;
-    } else if (colorType == 0 && bitDepth <= 8) {
-        const int count = static_cast<int>(std::min<size_t>(palette.size() / 3, size_t{1} << bitDepth));
+        pixelTableCount_ = count;
+    } else if (colorType_ == 0 && bitDepth_ <= 8) {
+        const int count = static_cast<int>(std::min<size_t>(palette_.size() / 3, size_t{1} << bitDepth_));
         for (int v = 0; v < count; ++v) {
-            const uint32_t g = palette[3 * v];
-            pixelTable[v] = v == transparencyKey ? 0 : PremultipliedPixel(g, g, g, 255);
+            const uint32_t g = palette_[3 * v];
+            pixelTable_[v] = v == transparencyKey_ ? 0 : PremultipliedPixel(g, g, g, 255);
         }
-        pixelTableCount = count;
+        pixelTableCount_ = count;
     }
     return true;
 }
 
 bool cPNGparser::ConvertTrueColor8(const uint8_t* s, uint32_t* dst, int dx, int count) const {
-    switch (colorType) {
+    switch (colorType_) {
     case 6:
         for (int i = 0; i < count; ++i, s += 4, dst += dx) *dst = PremultipliedPixel(s[0], s[1], s[2], s[3]);
         return true;
@@ -362,8 +362,8 @@ bool cPNGparser::ConvertTrueColor8(const uint8_t* s, uint32_t* dst, int dx, int 
         for (int i = 0; i < count; ++i, s += 2, dst += dx) *dst = PremultipliedPixel(s[0], s[0], s[0], s[1]);
         return true;
     case 2: {
-        const bool keyed = transparencyKey != -1;
-        const uint32_t key = static_cast<uint32_t>(transparencyKey);
+        const bool keyed = transparencyKey_ != -1;
+        const uint32_t key = static_cast<uint32_t>(transparencyKey_);
         for (int i = 0; i < count; ++i, s += 3, dst += dx) {
             const uint32_t rgb = (uint32_t{s[0]} << 16) | (uint32_t{s[1]} << 8) | s[2];
             *dst = keyed && rgb == key ? 0 : rgb | 0xFF000000u;
@@ -377,7 +377,7 @@ bool cPNGparser::ConvertTrueColor8(const uint8_t* s, uint32_t* dst, int dx, int 
 bool cPNGparser::ConvertDepth16(const uint8_t* s, uint32_t* dst, int dx, int count) const {
     // Every sample is reduced to its high byte; the transparency key is matched against the whole
     // 16-bit samples, so only the pixels the file marks become transparent.
-    switch (colorType) {
+    switch (colorType_) {
     case 6:
         for (int i = 0; i < count; ++i, s += 8, dst += dx) *dst = PremultipliedPixel(s[0], s[2], s[4], s[6]);
         return true;
@@ -385,19 +385,19 @@ bool cPNGparser::ConvertDepth16(const uint8_t* s, uint32_t* dst, int dx, int cou
         for (int i = 0; i < count; ++i, s += 4, dst += dx) *dst = PremultipliedPixel(s[0], s[0], s[0], s[2]);
         return true;
     case 2: {
-        const bool keyed = transparencyKey != -1;
-        if (keyed && transparency.size() < 6) return false;
+        const bool keyed = transparencyKey_ != -1;
+        if (keyed && transparency_.size() < 6) return false;
         for (int i = 0; i < count; ++i, s += 6, dst += dx)
-            *dst = keyed && std::memcmp(s, transparency.data(), 6) == 0
+            *dst = keyed && std::memcmp(s, transparency_.data(), 6) == 0
                        ? 0
                        : PremultipliedPixel(s[0], s[2], s[4], 255);
         return true;
     }
     case 0: {
-        const bool keyed = transparencyKey != -1;
-        if (keyed && transparency.size() < 2) return false;
+        const bool keyed = transparencyKey_ != -1;
+        if (keyed && transparency_.size() < 2) return false;
         for (int i = 0; i < count; ++i, s += 2, dst += dx)
-            *dst = keyed && s[0] == transparency[0] && s[1] == transparency[1]
+            *dst = keyed && s[0] == transparency_[0] && s[1] == transparency_[1]
                        ? 0
                        : PremultipliedPixel(s[0], s[0], s[0], 255);
         return true;
@@ -407,22 +407,22 @@ bool cPNGparser::ConvertDepth16(const uint8_t* s, uint32_t* dst, int dx, int cou
 }
 
 bool cPNGparser::ConvertIndexedGray(const uint8_t* s, uint32_t* dst, int dx, int count) const {
-    const uint32_t limit = static_cast<uint32_t>(pixelTableCount);
-    if (bitDepth == 8) {
+    const uint32_t limit = static_cast<uint32_t>(pixelTableCount_);
+    if (bitDepth_ == 8) {
         for (int i = 0; i < count; ++i, dst += dx) {
             const uint32_t v = s[i];
             if (v >= limit) return false;  // index beyond the palette
-            *dst = pixelTable[v];
+            *dst = pixelTable_[v];
         }
         return true;
     }
-    const int d = bitDepth;
+    const int d = bitDepth_;
     const uint32_t mask = (1u << d) - 1;
     int shift = 8 - d;
     for (int i = 0; i < count; ++i, dst += dx) {
         const uint32_t v = (*s >> shift) & mask;
         if (v >= limit) return false;
-        *dst = pixelTable[v];
+        *dst = pixelTable_[v];
         if (shift == 0) {
             ++s;
             shift = 8 - d;
@@ -434,20 +434,20 @@ bool cPNGparser::ConvertIndexedGray(const uint8_t* s, uint32_t* dst, int dx, int
 }
 
 bool cPNGparser::ConvertRow(const uint8_t* src, int y, int x0, int dx) {
-    const int count = PassExtent(width, x0, dx);
-    uint32_t* dst = reinterpret_cast<uint32_t*>(target->BitsPointer() +
-                                                static_cast<size_t>(height - 1 - y) * width * 4) + x0;
-    if (bitDepth == 16) return ConvertDepth16(src, dst, dx, count);
-    if (colorType == 0 || colorType == 3) return ConvertIndexedGray(src, dst, dx, count);
+    const int count = PassExtent(width_, x0, dx);
+    uint32_t* dst = reinterpret_cast<uint32_t*>(target_->BitsPointer() +
+                                                static_cast<size_t>(height_ - 1 - y) * width_ * 4) + x0;
+    if (bitDepth_ == 16) return ConvertDepth16(src, dst, dx, count);
+    if (colorType_ == 0 || colorType_ == 3) return ConvertIndexedGray(src, dst, dx, count);
     return ConvertTrueColor8(src, dst, dx, count);
 }
 
 bool cPNGparser::DecodeNonInterlaced(uint8_t* data) {
     int bpp = 0, step = 0;
     GetPixelFormat(bpp, step);
-    const size_t rowBytes = static_cast<size_t>(PNGRowBytes(width, bpp));
+    const size_t rowBytes = static_cast<size_t>(PNGRowBytes(width_, bpp));
     const size_t stride = rowBytes + 1;
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < height_; ++y) {
         uint8_t* row = data + static_cast<size_t>(y) * stride;
         // An unknown filter type leaves its row as it is.
         UnfilterRow(row[0], row + 1, y ? row + 1 - stride : nullptr, rowBytes, step);
@@ -462,8 +462,8 @@ bool cPNGparser::DecodeInterlaced(uint8_t* data) {
     size_t offset = 0;
     for (int p = 1; p <= 7; ++p) {
         const PNGPass& pass = kPNGPasses[p];
-        const int pw = PassExtent(width, pass.firstColumn, pass.columnStep);
-        const int ph = PassExtent(height, pass.firstRow, pass.rowStep);
+        const int pw = PassExtent(width_, pass.firstColumn, pass.columnStep);
+        const int ph = PassExtent(height_, pass.firstRow, pass.rowStep);
         if (!pw || !ph) continue;
         const size_t rowBytes = static_cast<size_t>(PNGRowBytes(pw, bpp));
         const size_t stride = rowBytes + 1;

@@ -37,11 +37,11 @@ public:
                   ULONG_PTR* GlobalToken = nullptr);
 
     // Header of the last load (GDI+ decodes fill width and height only).
-    int Width() const { return width; }
-    int Height() const { return height; }
-    int BitDepth() const { return bitDepth; }
-    int ColorType() const { return colorType; }
-    int Interlace() const { return interlace; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    int BitDepth() const { return bitDepth_; }
+    int ColorType() const { return colorType_; }
+    int Interlace() const { return interlace_; }
 
 private:
     enum class ChunkResult { Ok, Damaged };
@@ -49,9 +49,9 @@ private:
     struct SourceReset {
         cPNGparser* parser;
         ~SourceReset() {
-            parser->view = nullptr;
-            parser->sourceSize = 0;
-            parser->target = nullptr;
+            parser->view_ = nullptr;
+            parser->sourceSize_ = 0;
+            parser->target_ = nullptr;
         }
     };
 
@@ -81,26 +81,26 @@ private:
     bool BuildPixelTable();
 
     // Source of one load: bytes in place (stream mode) or the file handle (file mode).
-    const uint8_t* view = nullptr;
-    size_t sourceSize = 0;
-    cAlphaImage* target = nullptr;
+    const uint8_t* view_ = nullptr;
+    size_t sourceSize_ = 0;
+    cAlphaImage* target_ = nullptr;
 
     // Image header; all 0 until an IHDR is read.
-    int width = 0;
-    int height = 0;
-    uint8_t bitDepth = 0;
-    uint8_t colorType = 0;
-    uint8_t interlace = 0;
-    uint64_t expectedSize = 0;  // decompressed bytes the header asks for
+    int width_ = 0;
+    int height_ = 0;
+    uint8_t bitDepth_ = 0;
+    uint8_t colorType_ = 0;
+    uint8_t interlace_ = 0;
+    uint64_t expectedSize_ = 0;  // decompressed bytes the header asks for
 
-    std::vector<uint8_t> palette;       // 3 bytes an entry
-    std::vector<uint8_t> transparency;  // raw tRNS data (padded to 256 for palette images)
-    int32_t transparencyKey = -1;       // -1: no transparency applies
-    std::vector<uint8_t> imageData;     // joined IDAT data
+    std::vector<uint8_t> palette_;       // 3 bytes an entry
+    std::vector<uint8_t> transparency_;  // raw tRNS data (padded to 256 for palette images)
+    int32_t transparencyKey_ = -1;       // -1: no transparency applies
+    std::vector<uint8_t> imageData_;     // joined IDAT data
 
-    std::string zlibFile;           // file that exports "uncompress"
-    std::unique_ptr<cCDECL> zlib;   // absent without zlib
+    std::string zlibFile_;           // file that exports "uncompress"
+    std::unique_ptr<cCDECL> zlib_;   // absent without zlib
 
-    uint32_t pixelTable[256] = {};  // palette and grey samples as premultiplied pixels
-    int pixelTableCount = 0;        // valid entries of pixelTable
+    uint32_t pixelTable_[256] = {};  // palette and grey samples as premultiplied pixels
+    int pixelTableCount_ = 0;        // valid entries of pixelTable
 };
