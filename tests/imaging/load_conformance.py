@@ -49,22 +49,29 @@ def run_imgconv(path, out, gdiplus):
         args.append("--no-gdiplus")
     args += ["Z:" + path, "Z:" + out]
     name = os.path.relpath(path, DATA) + ("" if gdiplus else " (own readers)")
-    # Wine sometimes stalls a start under heavy load: a second silence in a row is a hang.
+    # Under heavy load Wine sometimes stalls a start, or ends a process with code 1 before it
+    # has run a line of ours (no output at all). Either is run once more, with a NOTE; twice in a
+    # row is a failure. imgconv's own answers, "gave no picture" among them, are never run again.
     for attempt in (1, 2):
         try:
             done = subprocess.run(args, capture_output=True, text=True, timeout=TIMEOUT,
                                   stdin=subprocess.DEVNULL)
-            break
         except subprocess.TimeoutExpired:
             if attempt == 2:
                 fail(name, f"no answer within {TIMEOUT} s, twice")
                 return None, ""
+            print(f"NOTE: {name}: no answer within {TIMEOUT} s; run once more", flush=True)
+            continue
+        ended_unheard = done.returncode == NO_PICTURE and not done.stdout.strip() and not done.stderr.strip()
+        if not ended_unheard or attempt == 2:
+            break
+        print(f"NOTE: {name}: the process ended with code 1 before imgconv answered; run once more", flush=True)
     last_stderr = done.stderr.strip()
     if done.returncode not in EXPECTED_CODES:
         fail(name, f"exit code {done.returncode} (3: not read, 4: exception, other: crashed?)")
     elif done.returncode == NO_PICTURE and "gave no picture" not in last_stderr:
         # imgconv always says why it found no picture: a silent 1 is a process ended from outside.
-        fail(name, "exit code 1 without imgconv's answer: the process was ended before it answered")
+        fail(name, "exit code 1 without imgconv's answer, twice: the process was ended before it answered")
     return done.returncode, done.stdout.strip()
 
 
