@@ -110,10 +110,10 @@ bool cTGAparser::CheckTGAHeader(const ReaderWindow& src, Header& h) const
 
 void cTGAparser::BuildFiveBitTable()
 {
-    if (fiveBitTable[31] != 0)
+    if (fiveBitTable_[31] != 0)
         return;
     for (int v = 0; v < 32; ++v)
-        fiveBitTable[v] = static_cast<uint8_t>(v * 8 | (v & 7));
+        fiveBitTable_[v] = static_cast<uint8_t>(v * 8 | (v & 7));
 }
 
 bool cTGAparser::AlphaFromExtension(const ReaderWindow& src) const
@@ -144,9 +144,9 @@ void cTGAparser::ConvertPixel(const uint8_t* p, PixelForm form, uint8_t* out) co
     case PixelForm::Rgb15:
     case PixelForm::Rgb16Alpha: {
         unsigned v = p[0] | (p[1] & 0x7F) << 8;
-        out[0] = fiveBitTable[v & 31];
-        out[1] = fiveBitTable[(v >> 5) & 31];
-        out[2] = fiveBitTable[(v >> 10) & 31];
+        out[0] = fiveBitTable_[v & 31];
+        out[1] = fiveBitTable_[(v >> 5) & 31];
+        out[2] = fiveBitTable_[(v >> 10) & 31];
         out[3] = (form == PixelForm::Rgb16Alpha && (p[1] & 0x80) == 0) ? 255 : 0;
         break;
     }

@@ -76,5 +76,5 @@ private:
     static void FinishImage(cAlphaImage& cHost);
 
     // 5-bit channel to 8 bits: v * 8 | (v & 7); entry 31 non-zero marks the table as built.
-    uint8_t fiveBitTable[32] = {};
+    uint8_t fiveBitTable_[32] = {};
 };
