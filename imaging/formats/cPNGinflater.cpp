@@ -49,45 +49,45 @@ inline uint64_t Load64(const uint8_t* p) {
 // Least-significant-bit-first reader. Near the end of the input missing bytes are counted as
 // virtual zero bytes; consuming any of their bits means the stream ended early.
 struct cPNGinflater::BitReader {
-    const uint8_t* in;
-    const uint8_t* end;
-    uint64_t buf = 0;
-    uint32_t count = 0;    // valid bits in buf (virtual zero bytes included)
-    uint32_t virtualBytes = 0;
+    const uint8_t* in_;
+    const uint8_t* end_;
+    uint64_t buf_ = 0;
+    uint32_t count_ = 0;    // valid bits in buf (virtual zero bytes included)
+    uint32_t virtualBytes_ = 0;
 
     // Guarantees at least 56 bits in the buffer.
     void Refill() {
-        if (end - in >= 8) {
+        if (end_ - in_ >= 8) {
             // Whole-word load; the bits above 'count' belong to the byte 'in' now points at and are
             // OR-ed in again identically by the next load.
-            buf |= Load64(in) << count;
-            in += (63 - count) >> 3;
-            count |= 56;
+            buf_ |= Load64(in_) << count_;
+            in_ += (63 - count_) >> 3;
+            count_ |= 56;
             return;
         }
-        while (count <= 56) {
-            if (in < end) {
-                buf |= static_cast<uint64_t>(*in++) << count;
+        while (count_ <= 56) {
+            if (in_ < end_) {
+                buf_ |= static_cast<uint64_t>(*in_++) << count_;
             } else {
-                ++virtualBytes;
+                ++virtualBytes_;
             }
-            count += 8;
+            count_ += 8;
         }
     }
     // True while no virtual bit has been consumed.
-    bool Sound() const { return count >= virtualBytes * 8; }
+    bool Sound() const { return count_ >= virtualBytes_ * 8; }
     void Drop(uint32_t n) {
-        buf >>= n;
-        count -= n;
+        buf_ >>= n;
+        count_ -= n;
     }
     // n <= 32 and the buffer must hold n bits.
     uint32_t Take(uint32_t n) {
-        const uint32_t v = static_cast<uint32_t>(buf & ((uint64_t{1} << n) - 1));
+        const uint32_t v = static_cast<uint32_t>(buf_ & ((uint64_t{1} << n) - 1));
         Drop(n);
         return v;
     }
     uint32_t Get(uint32_t n) {
-        if (count < n) Refill();
+        if (count_ < n) Refill();
         return Take(n);
     }
 };
@@ -198,7 +198,7 @@ bool cPNGinflater::BuildHuffmanTable(uint32_t* table, int tableCapacity, int roo
 }
 
 cPNGinflater::Status cPNGinflater::SetFixedTables() {
-    if (!fixedBuilt) {
+    if (!fixedBuilt_) {
         uint8_t lengths[288];
         std::memset(lengths, 8, 144);
         std::memset(lengths + 144, 9, 112);
@@ -207,14 +207,14 @@ cPNGinflater::Status cPNGinflater::SetFixedTables() {
         // 32 five-bit distance codes; 30 and 31 become invalid entries.
         uint8_t dist[32];
         std::memset(dist, 5, 32);
-        if (!BuildHuffmanTable(fixedLit, LitTableSize, LitRootBits, lengths, 288, TableKind::Literal))
+        if (!BuildHuffmanTable(fixedLit_, LitTableSize, LitRootBits, lengths, 288, TableKind::Literal))
             return BadCodeLengths;
-        if (!BuildHuffmanTable(fixedDist, DistTableSize, DistRootBits, dist, 32, TableKind::Distance))
+        if (!BuildHuffmanTable(fixedDist_, DistTableSize, DistRootBits, dist, 32, TableKind::Distance))
             return BadCodeLengths;
-        fixedBuilt = true;
+        fixedBuilt_ = true;
     }
-    curLit = fixedLit;
-    curDist = fixedDist;
+    curLit_ = fixedLit_;
+    curDist_ = fixedDist_;
     return Ok;
 }
 
@@ -238,8 +238,8 @@ cPNGinflater::Status cPNGinflater::ReadDynamicTables(BitReader& br) {
     const int total = hlit + hdist;
     int n = 0;
     while (n < total) {
-        if (br.count < 16) br.Refill();
-        const uint32_t e = clTable[br.buf & 0x7F];
+        if (br.count_ < 16) br.Refill();
+        const uint32_t e = clTable[br.buf_ & 0x7F];
         if (EntryKind(e) == kInvalid) return InvalidCode;
         br.Drop(EntryBits(e));
         const uint32_t sym = EntryValue(e);
@@ -265,20 +265,20 @@ cPNGinflater::Status cPNGinflater::ReadDynamicTables(BitReader& br) {
     if (!br.Sound()) return StreamEndsEarly;
     if (lengths[256] == 0) return BadCodeLengths;  // a block could never end
 
-    if (!BuildHuffmanTable(litTable, LitTableSize, LitRootBits, lengths, hlit, TableKind::Literal))
+    if (!BuildHuffmanTable(litTable_, LitTableSize, LitRootBits, lengths, hlit, TableKind::Literal))
         return BadCodeLengths;
-    if (!BuildHuffmanTable(distTable, DistTableSize, DistRootBits, lengths + hlit, hdist,
+    if (!BuildHuffmanTable(distTable_, DistTableSize, DistRootBits, lengths + hlit, hdist,
                            TableKind::Distance))
         return BadCodeLengths;
-    curLit = litTable;
-    curDist = distTable;
+    curLit_ = litTable_;
+    curDist_ = distTable_;
     return Ok;
 }
 
 cPNGinflater::Status cPNGinflater::DecodeHuffmanBlock(BitReader& br, uint8_t* outStart,
                                                       uint8_t*& outRef, uint8_t* outEnd) {
-    const uint32_t* const lit = curLit;
-    const uint32_t* const dist = curDist;
+    const uint32_t* const lit = curLit_;
+    const uint32_t* const dist = curDist_;
     uint8_t* out = outRef;
     auto leave = [&](Status st) {
         outRef = out;
@@ -289,14 +289,14 @@ cPNGinflater::Status cPNGinflater::DecodeHuffmanBlock(BitReader& br, uint8_t* ou
     // overshoot of 8-byte copies, so no per-byte bound test is needed. One refill (>= 56 bits)
     // covers a length code (15), its extra bits (5), a distance code (15) and its extra bits (13).
     constexpr ptrdiff_t kOutSlack = 258 + 16;
-    while (br.end - br.in >= 8 && outEnd - out >= kOutSlack) {
+    while (br.end_ - br.in_ >= 8 && outEnd - out >= kOutSlack) {
         br.Refill();
-        const uint32_t e = Lookup<LitRootBits>(lit, br.buf);
+        const uint32_t e = Lookup<LitRootBits>(lit, br.buf_);
         br.Drop(EntryBits(e));
         if (EntryKind(e) == kLiteral) {
             *out++ = static_cast<uint8_t>(EntryValue(e));
             // A second literal fits in the bits left; anything else waits for the next refill.
-            const uint32_t e2 = Lookup<LitRootBits>(lit, br.buf);
+            const uint32_t e2 = Lookup<LitRootBits>(lit, br.buf_);
             if (EntryKind(e2) == kLiteral) {
                 br.Drop(EntryBits(e2));
                 *out++ = static_cast<uint8_t>(EntryValue(e2));
@@ -306,7 +306,7 @@ cPNGinflater::Status cPNGinflater::DecodeHuffmanBlock(BitReader& br, uint8_t* ou
         if (EntryKind(e) != kBase)
             return leave(EntryKind(e) == kEndOfBlock ? Ok : InvalidCode);
         const uint32_t length = EntryValue(e) + br.Take(EntryExtra(e));
-        const uint32_t d = Lookup<DistRootBits>(dist, br.buf);
+        const uint32_t d = Lookup<DistRootBits>(dist, br.buf_);
         if (EntryKind(d) != kBase)
             return leave(InvalidCode);
         br.Drop(EntryBits(d));
@@ -343,8 +343,8 @@ cPNGinflater::Status cPNGinflater::DecodeHuffmanBlock(BitReader& br, uint8_t* ou
     // Careful loop near the end of the input or the output (neither condition of the fast loop
     // can hold again): every bit and every byte checked.
     for (;;) {
-        if (br.count < 48) br.Refill();
-        const uint32_t e = Lookup<LitRootBits>(lit, br.buf);
+        if (br.count_ < 48) br.Refill();
+        const uint32_t e = Lookup<LitRootBits>(lit, br.buf_);
         br.Drop(EntryBits(e));
         if (!br.Sound())
             return leave(StreamEndsEarly);
@@ -357,7 +357,7 @@ cPNGinflater::Status cPNGinflater::DecodeHuffmanBlock(BitReader& br, uint8_t* ou
         if (EntryKind(e) != kBase)
             return leave(EntryKind(e) == kEndOfBlock ? Ok : InvalidCode);
         const uint32_t length = EntryValue(e) + br.Take(EntryExtra(e));
-        const uint32_t d = Lookup<DistRootBits>(dist, br.buf);
+        const uint32_t d = Lookup<DistRootBits>(dist, br.buf_);
         if (EntryKind(d) != kBase)
             return leave(br.Sound() ? InvalidCode : StreamEndsEarly);
         br.Drop(EntryBits(d));
@@ -391,17 +391,17 @@ cPNGinflater::Status cPNGinflater::InflateBlocks(BitReader& br, uint8_t* outStar
         if (type == 0) {
             // Stored: drop the bits up to the byte boundary, give back the whole bytes still
             // buffered, and read LEN, NLEN and the data straight from the input.
-            br.Drop(br.count & 7);
+            br.Drop(br.count_ & 7);
             if (!br.Sound()) {
                 st = StreamEndsEarly;
                 break;
             }
-            const size_t buffered = br.count / 8 - br.virtualBytes;
-            const uint8_t* p = br.in - buffered;
-            br.buf = 0;
-            br.count = 0;
-            br.virtualBytes = 0;
-            if (br.end - p < 4) {
+            const size_t buffered = br.count_ / 8 - br.virtualBytes_;
+            const uint8_t* p = br.in_ - buffered;
+            br.buf_ = 0;
+            br.count_ = 0;
+            br.virtualBytes_ = 0;
+            if (br.end_ - p < 4) {
                 st = StreamEndsEarly;
                 break;
             }
@@ -412,7 +412,7 @@ cPNGinflater::Status cPNGinflater::InflateBlocks(BitReader& br, uint8_t* outStar
                 st = StoredLengthMismatch;
                 break;
             }
-            if (static_cast<size_t>(br.end - p) < len) {
+            if (static_cast<size_t>(br.end_ - p) < len) {
                 st = StreamEndsEarly;
                 break;
             }
@@ -422,7 +422,7 @@ cPNGinflater::Status cPNGinflater::InflateBlocks(BitReader& br, uint8_t* outStar
             }
             std::memcpy(out, p, len);
             out += len;
-            br.in = p + len;
+            br.in_ = p + len;
             continue;
         }
         if (type == 3) {
@@ -442,15 +442,15 @@ bool cPNGinflater::InflateRaw(uint8_t* out, size_t outLimit, const uint8_t* in, 
                               size_t& produced) {
     produced = 0;
     BitReader br{in, in + inLength};
-    lastStatus = InflateBlocks(br, out, outLimit, produced);
-    return lastStatus == Ok;
+    lastStatus_ = InflateBlocks(br, out, outLimit, produced);
+    return lastStatus_ == Ok;
 }
 
 bool cPNGinflater::InflateData(uint8_t* out, size_t outLimit, const uint8_t* in, size_t inLength,
                                size_t& produced) {
     produced = 0;
     if (!in || inLength < 2) {
-        lastStatus = InputTooShort;
+        lastStatus_ = InputTooShort;
         return false;
     }
     return InflateRaw(out, outLimit, in + 2, inLength - 2, produced);

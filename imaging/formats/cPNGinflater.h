@@ -35,7 +35,7 @@ public:
     bool InflateRaw(uint8_t* out, size_t outLimit, const uint8_t* in, size_t inLength,
                     size_t& produced);
 
-    Status LastStatus() const { return lastStatus; }
+    Status LastStatus() const { return lastStatus_; }
 
     static constexpr int LitRootBits = 10;
     static constexpr int DistRootBits = 8;
@@ -61,12 +61,12 @@ private:
     static bool BuildHuffmanTable(uint32_t* table, int tableCapacity, int rootBits,
                                   const uint8_t* lengths, int symbolCount, TableKind kind);
 
-    uint32_t litTable[LitTableSize];
-    uint32_t distTable[DistTableSize];
-    uint32_t fixedLit[LitTableSize];
-    uint32_t fixedDist[DistTableSize];
-    bool fixedBuilt = false;
-    const uint32_t* curLit = nullptr;
-    const uint32_t* curDist = nullptr;
-    Status lastStatus = Ok;
+    uint32_t litTable_[LitTableSize];
+    uint32_t distTable_[DistTableSize];
+    uint32_t fixedLit_[LitTableSize];
+    uint32_t fixedDist_[DistTableSize];
+    bool fixedBuilt_ = false;
+    const uint32_t* curLit_ = nullptr;
+    const uint32_t* curDist_ = nullptr;
+    Status lastStatus_ = Ok;
 };
