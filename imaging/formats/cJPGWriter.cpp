@@ -43,16 +43,16 @@ cJPGWriter::cJPGWriter()
     for (int s = 0; s <= 14; ++s) {
         if (s & 1) {
             for (int u = s < 8 ? s : 7; u >= 0 && s - u <= 7; --u)
-                zigzag[s - u][u] = static_cast<uint8_t>(index++);
+                zigzag_[s - u][u] = static_cast<uint8_t>(index++);
         } else {
             for (int u = s < 8 ? 0 : s - 7; u <= s && u <= 7; ++u)
-                zigzag[s - u][u] = static_cast<uint8_t>(index++);
+                zigzag_[s - u][u] = static_cast<uint8_t>(index++);
         }
     }
     for (int v = 0; v < 8; ++v)
         for (int u = 0; u < 8; ++u) {
-            baseLuminance[zigzag[v][u]] = kLuminanceK1[v * 8 + u];
-            baseChrominance[zigzag[v][u]] = kChrominanceK2[v * 8 + u];
+            baseLuminance_[zigzag_[v][u]] = kLuminanceK1[v * 8 + u];
+            baseChrominance_[zigzag_[v][u]] = kChrominanceK2[v * 8 + u];
         }
     SetSamplingFactors(1, 1, 1, 1, 1, 1);
 }
@@ -63,16 +63,16 @@ void cJPGWriter::SetSamplingFactors(int h1, int v1, int h2, int v2, int h3, int 
     for (int f : factors)
         if (f < 1 || f > 4)
             RaiseWriterError(L"Invalid Sampling Value");
-    componentCount = 3;
-    maxH = maxV = 1;
+    componentCount_ = 3;
+    maxH_ = maxV_ = 1;
     for (int i = 0; i < 3; ++i) {
-        components[i].h = factors[2 * i];
-        components[i].v = factors[2 * i + 1];
-        components[i].quantSlot = i == 0 ? 0 : 1;
-        if (components[i].h > maxH)
-            maxH = components[i].h;
-        if (components[i].v > maxV)
-            maxV = components[i].v;
+        components_[i].h = factors[2 * i];
+        components_[i].v = factors[2 * i + 1];
+        components_[i].quantSlot = i == 0 ? 0 : 1;
+        if (components_[i].h > maxH_)
+            maxH_ = components_[i].h;
+        if (components_[i].v > maxV_)
+            maxV_ = components_[i].v;
     }
 }
 
@@ -88,10 +88,10 @@ void cJPGWriter::SetQuality(uint8_t quality)
     else
         scale = 0;
     for (int i = 0; i < 64; ++i) {
-        double lum = RoundHalfEven((baseLuminance[i] * scale + 50) / 100);
-        double chrom = RoundHalfEven((baseChrominance[i] * scale + 50) / 100);
-        quant[0].entries[i] = static_cast<uint16_t>(lum <= 0 ? 1 : (lum > 255 ? 255 : lum));
-        quant[1].entries[i] = static_cast<uint16_t>(chrom <= 0 ? 1 : (chrom > 255 ? 255 : chrom));
+        double lum = RoundHalfEven((baseLuminance_[i] * scale + 50) / 100);
+        double chrom = RoundHalfEven((baseChrominance_[i] * scale + 50) / 100);
+        quant_[0].entries[i] = static_cast<uint16_t>(lum <= 0 ? 1 : (lum > 255 ? 255 : lum));
+        quant_[1].entries[i] = static_cast<uint16_t>(chrom <= 0 ? 1 : (chrom > 255 ? 255 : chrom));
     }
     ScaleQuantTable(0);
     ScaleQuantTable(1);
@@ -99,13 +99,13 @@ void cJPGWriter::SetQuality(uint8_t quality)
 
 void cJPGWriter::ScaleQuantTable(int slot)
 {
-    QuantSlot& q = quant[slot];
+    QuantSlot& q = quant_[slot];
     for (int i = 0; i < 64; ++i)
         if (q.entries[i] < 1 || q.entries[i] > 255)
             RaiseWriterError(L"Bad Quantization Table");
     for (int v = 0; v < 8; ++v)
         for (int u = 0; u < 8; ++u) {
-            const int z = zigzag[v][u];
+            const int z = zigzag_[v][u];
             q.divisors[z] = static_cast<float>(kScaleFactors[u] * kScaleFactors[v] / q.entries[z]);
         }
 }
@@ -122,53 +122,53 @@ void cJPGWriter::WriteAPP0()
 {
     static constexpr uint8_t app0[18] = {0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',  0x00,
                                          0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
-    output.insert(output.end(), app0, app0 + sizeof app0);
+    output_.insert(output_.end(), app0, app0 + sizeof app0);
 }
 
 void cJPGWriter::WriteDQT(int slot)
 {
     WriteMarker(0xDB);
-    const size_t lengthAt = output.size();
+    const size_t lengthAt = output_.size();
     Put16(0);
     PutByte(static_cast<uint8_t>(slot));
     for (int i = 0; i < 64; ++i) {
-        if (quant[slot].entries[i] > 255)
+        if (quant_[slot].entries[i] > 255)
             RaiseWriterError(L"Illegal precission in Quantization Table");
-        PutByte(static_cast<uint8_t>(quant[slot].entries[i]));
+        PutByte(static_cast<uint8_t>(quant_[slot].entries[i]));
     }
-    const size_t length = output.size() - lengthAt;
-    output[lengthAt] = static_cast<uint8_t>(length >> 8);
-    output[lengthAt + 1] = static_cast<uint8_t>(length);
+    const size_t length = output_.size() - lengthAt;
+    output_[lengthAt] = static_cast<uint8_t>(length >> 8);
+    output_[lengthAt + 1] = static_cast<uint8_t>(length);
 }
 
 void cJPGWriter::WriteSOF(uint8_t markerCode)
 {
     WriteMarker(markerCode);
-    Put16(8 + 3 * componentCount);
-    PutByte(static_cast<uint8_t>(precision));
-    Put16(static_cast<uint32_t>(imageHeight));
-    Put16(static_cast<uint32_t>(imageWidth));
-    PutByte(static_cast<uint8_t>(componentCount));
-    for (int i = 0; i < componentCount; ++i) {
-        PutByte(static_cast<uint8_t>(components[i].id));
-        PutByte(static_cast<uint8_t>(components[i].h * 16 + components[i].v));
-        PutByte(static_cast<uint8_t>(components[i].quantSlot));
+    Put16(8 + 3 * componentCount_);
+    PutByte(static_cast<uint8_t>(precision_));
+    Put16(static_cast<uint32_t>(imageHeight_));
+    Put16(static_cast<uint32_t>(imageWidth_));
+    PutByte(static_cast<uint8_t>(componentCount_));
+    for (int i = 0; i < componentCount_; ++i) {
+        PutByte(static_cast<uint8_t>(components_[i].id));
+        PutByte(static_cast<uint8_t>(components_[i].h * 16 + components_[i].v));
+        PutByte(static_cast<uint8_t>(components_[i].quantSlot));
     }
 }
 
 void cJPGWriter::WriteDHT(int slot, bool isAC)
 {
-    const HuffmanSlot& table = isAC ? acTables[slot] : dcTables[slot];
+    const HuffmanSlot& table = isAC ? acTables_[slot] : dcTables_[slot];
     WriteMarker(0xC4);
-    const size_t lengthAt = output.size();
+    const size_t lengthAt = output_.size();
     Put16(0);
     PutByte(static_cast<uint8_t>(isAC ? 0x10 + slot : slot));
     for (int l = 1; l <= 16; ++l)
         PutByte(table.bits[l]);
-    output.insert(output.end(), table.huffval, table.huffval + table.symbolCount);
-    const size_t length = output.size() - lengthAt;
-    output[lengthAt] = static_cast<uint8_t>(length >> 8);
-    output[lengthAt + 1] = static_cast<uint8_t>(length);
+    output_.insert(output_.end(), table.huffval, table.huffval + table.symbolCount);
+    const size_t length = output_.size() - lengthAt;
+    output_[lengthAt] = static_cast<uint8_t>(length >> 8);
+    output_[lengthAt + 1] = static_cast<uint8_t>(length);
 }
 
 // ---- save ---------------------------------------------------------------------------------------
@@ -189,8 +189,8 @@ bool cJPGWriter::SaveAsJPG(const std::wstring& FileName, std::vector<uint8_t>& o
             const ScanList lists{{0, 1, 2}, {0, 1, 1}, {0, 1, 1}};
             const uint64_t estimate = OptimizeTables(lists, 0, 2);
             const double room = RoundHalfEven(static_cast<double>(estimate) * 1.3 + 1000);
-            output.clear();
-            output.reserve(static_cast<size_t>(room) + 1);
+            output_.clear();
+            output_.reserve(static_cast<size_t>(room) + 1);
 
             WriteMarker(0xD8);
             WriteAPP0();
@@ -205,17 +205,17 @@ bool cJPGWriter::SaveAsJPG(const std::wstring& FileName, std::vector<uint8_t>& o
             WriteMarker(0xD9);
 
             if (FileName.empty()) {
-                outStream = output;
+                outStream = output_;
                 result = true;
             } else {
-                result = WriteWholeFile(FileName, output.data(), output.size());
+                result = WriteWholeFile(FileName, output_.data(), output_.size());
             }
         }
     } catch (const std::exception&) {
         result = false;
     }
-    output = std::vector<uint8_t>();
-    for (Component& c : components)
+    output_ = std::vector<uint8_t>();
+    for (Component& c : components_)
         c.coefficients = std::vector<int16_t>();
     return result;
 }

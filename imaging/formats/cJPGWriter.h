@@ -83,30 +83,30 @@ private:
     // Where the scans of positions first..last split: the position after each scan's last one.
     int ScanEnd(const ScanList& lists, int first, int last) const;
 
-    void PutByte(uint8_t b) { output.push_back(b); }
+    void PutByte(uint8_t b) { output_.push_back(b); }
     void Put16(uint32_t v)
     {
-        output.push_back(static_cast<uint8_t>(v >> 8));
-        output.push_back(static_cast<uint8_t>(v));
+        output_.push_back(static_cast<uint8_t>(v >> 8));
+        output_.push_back(static_cast<uint8_t>(v));
     }
 
-    uint8_t zigzag[8][8] = {};  // [v][u]: zigzag index of column u, row v
-    uint16_t baseLuminance[64] = {};
-    uint16_t baseChrominance[64] = {};
-    QuantSlot quant[4];
-    HuffmanSlot dcTables[4];
-    HuffmanSlot acTables[4];
-    Component components[3];
-    int componentCount = 0;
-    int maxH = 1;
-    int maxV = 1;
-    int precision = 8;
-    int imageHeight = 0;
-    int imageWidth = 0;
+    uint8_t zigzag_[8][8] = {};  // [v][u]: zigzag index of column u, row v
+    uint16_t baseLuminance_[64] = {};
+    uint16_t baseChrominance_[64] = {};
+    QuantSlot quant_[4];
+    HuffmanSlot dcTables_[4];
+    HuffmanSlot acTables_[4];
+    Component components_[3];
+    int componentCount_ = 0;
+    int maxH_ = 1;
+    int maxV_ = 1;
+    int precision_ = 8;
+    int imageHeight_ = 0;
+    int imageWidth_ = 0;
 
     // The file being assembled. Its room is reserved from the size estimate; every write goes
     // through the vector, so stuffed bytes beyond the estimate can never run past its end.
-    std::vector<uint8_t> output;
-    uint32_t bitBuffer = 0;
-    int bitCount = 0;
+    std::vector<uint8_t> output_;
+    uint32_t bitBuffer_ = 0;
+    int bitCount_ = 0;
 };

@@ -82,15 +82,15 @@ void cJPGWriter::FetchBlock(const cAlphaImage& target, int x, int y, uint32_t fi
 bool cJPGWriter::SampleImage(const cAlphaImage& target, int32_t fillColor)
 {
     try {
-        precision = 8;
-        imageHeight = target.Height();
-        imageWidth = target.Width();
-        const int alignedWidth = (imageWidth + 7) & ~7;
-        const int alignedHeight = (imageHeight + 7) & ~7;
+        precision_ = 8;
+        imageHeight_ = target.Height();
+        imageWidth_ = target.Width();
+        const int alignedWidth = (imageWidth_ + 7) & ~7;
+        const int alignedHeight = (imageHeight_ + 7) & ~7;
         const size_t values = static_cast<size_t>(alignedWidth) * alignedHeight;
         for (int i = 0; i < 3; ++i) {
-            components[i].id = i + 1;
-            components[i].coefficients.assign(values, 0);
+            components_[i].id = i + 1;
+            components_[i].coefficients.assign(values, 0);
         }
         // COLORREF (red low) to the pixels' byte order (blue low).
         const uint32_t fill = (static_cast<uint32_t>(fillColor) & 0xFF) << 16 |
@@ -115,8 +115,8 @@ bool cJPGWriter::SampleImage(const cAlphaImage& target, int32_t fillColor)
                         block[p] = w[0] * bgr[2] + w[1] * bgr[1] + w[2] * bgr[0] + w[3];
                     }
                     ForwardDCT(block);
-                    QuantizeBlock(block, components[i].coefficients.data() + position,
-                                  quant[components[i].quantSlot].divisors);
+                    QuantizeBlock(block, components_[i].coefficients.data() + position,
+                                  quant_[components_[i].quantSlot].divisors);
                 }
             }
         }
@@ -166,7 +166,7 @@ void cJPGWriter::QuantizeBlock(const float* block, int16_t* out, const float* di
 {
     for (int v = 0; v < 8; ++v)
         for (int u = 0; u < 8; ++u) {
-            const int z = zigzag[v][u];
+            const int z = zigzag_[v][u];
             out[z] = ClampCoefficient(std::lrintf(block[v * 8 + u] * divisors[z]), z == 0);
         }
 }
@@ -313,30 +313,30 @@ void cJPGWriter::BuildHuffmanCodes(HuffmanSlot& slot, int largestSymbol) const
 
 void cJPGWriter::ResetBitWriter()
 {
-    bitBuffer = 0;
-    bitCount = 0;
+    bitBuffer_ = 0;
+    bitCount_ = 0;
 }
 
 void cJPGWriter::PutBits(uint32_t value, int count)
 {
     // count is at most 16, and fewer than 8 bits wait in the buffer: 24 bits at most.
-    bitBuffer = (bitBuffer << count) | (value & ((1u << count) - 1));
-    bitCount += count;
-    while (bitCount >= 8) {
-        bitCount -= 8;
-        const uint8_t b = static_cast<uint8_t>(bitBuffer >> bitCount);
-        output.push_back(b);
+    bitBuffer_ = (bitBuffer_ << count) | (value & ((1u << count) - 1));
+    bitCount_ += count;
+    while (bitCount_ >= 8) {
+        bitCount_ -= 8;
+        const uint8_t b = static_cast<uint8_t>(bitBuffer_ >> bitCount_);
+        output_.push_back(b);
         if (b == 0xFF)
-            output.push_back(0x00);
+            output_.push_back(0x00);
     }
-    bitBuffer &= (1u << bitCount) - 1;
+    bitBuffer_ &= (1u << bitCount_) - 1;
 }
 
 void cJPGWriter::FlushBits()
 {
     // The last byte is filled with 1 bits.
-    if (bitCount > 0)
-        PutBits(0xFF, 8 - bitCount);
+    if (bitCount_ > 0)
+        PutBits(0xFF, 8 - bitCount_);
 }
 
 void cJPGWriter::EncodeBlock(const int16_t* block, int& previousDC, const HuffmanSlot& dc,
@@ -375,7 +375,7 @@ int cJPGWriter::ScanEnd(const ScanList& lists, int first, int last) const
     // Up to three components and ten blocks per MCU go into one scan.
     int p = first, blocks = 0;
     while (p <= last && p - first < 3) {
-        const Component& c = components[lists.component[p]];
+        const Component& c = components_[lists.component[p]];
         if (p > first && blocks + c.h * c.v > 10)
             break;
         blocks += c.h * c.v;
@@ -398,7 +398,7 @@ uint64_t cJPGWriter::OptimizeTables(const ScanList& lists, int first, int last)
                     continue;
                 used = true;
                 // Each component keeps its blocks in the order its scan codes them (1 x 1 sampling).
-                const std::vector<int16_t>& c = components[lists.component[p]].coefficients;
+                const std::vector<int16_t>& c = components_[lists.component[p]].coefficients;
                 if (isAC)
                     CountACSymbols(c, frequencies);
                 else
@@ -407,7 +407,7 @@ uint64_t cJPGWriter::OptimizeTables(const ScanList& lists, int first, int last)
             if (!used)
                 continue;
             std::memcpy(kept, frequencies, sizeof kept);
-            HuffmanSlot& slot = isAC ? acTables[k] : dcTables[k];
+            HuffmanSlot& slot = isAC ? acTables_[k] : dcTables_[k];
             OptimizeHuffmanTable(slot, frequencies);
             BuildHuffmanCodes(slot, isAC ? 255 : 11);
             for (int s = 0; s <= 255; ++s)
@@ -437,7 +437,7 @@ void cJPGWriter::WriteInterleavedScan(const ScanList& lists, int first, int last
     Put16(static_cast<uint32_t>(6 + 2 * n));
     PutByte(static_cast<uint8_t>(n));
     for (int p = first; p <= last; ++p) {
-        PutByte(static_cast<uint8_t>(components[lists.component[p]].id));
+        PutByte(static_cast<uint8_t>(components_[lists.component[p]].id));
         PutByte(static_cast<uint8_t>(lists.dcSlot[p] * 16 + lists.acSlot[p]));
     }
     PutByte(0x00);
@@ -447,27 +447,27 @@ void cJPGWriter::WriteInterleavedScan(const ScanList& lists, int first, int last
     ResetBitWriter();
     int previousDC[3] = {0, 0, 0};
     // With 1 x 1 sampling an MCU is the block at the same place in each component.
-    const size_t values = components[lists.component[first]].coefficients.size();
+    const size_t values = components_[lists.component[first]].coefficients.size();
     for (size_t b = 0; b < values; b += 64)
         for (int p = first; p <= last; ++p)
-            EncodeBlock(components[lists.component[p]].coefficients.data() + b, previousDC[p - first],
-                        dcTables[lists.dcSlot[p]], acTables[lists.acSlot[p]]);
+            EncodeBlock(components_[lists.component[p]].coefficients.data() + b, previousDC[p - first],
+                        dcTables_[lists.dcSlot[p]], acTables_[lists.acSlot[p]]);
     FlushBits();
 }
 
 void cJPGWriter::WriteScan(int component, int dcSlot, int acSlot)
 {
     static constexpr uint8_t head[5] = {0xFF, 0xDA, 0x00, 0x08, 0x01};
-    output.insert(output.end(), head, head + 5);
-    PutByte(static_cast<uint8_t>(components[component].id));
+    output_.insert(output_.end(), head, head + 5);
+    PutByte(static_cast<uint8_t>(components_[component].id));
     PutByte(static_cast<uint8_t>(dcSlot * 16 + acSlot));
     PutByte(0x00);
     PutByte(0x3F);
     PutByte(0x00);
     ResetBitWriter();
     int previousDC = 0;
-    const std::vector<int16_t>& c = components[component].coefficients;
+    const std::vector<int16_t>& c = components_[component].coefficients;
     for (size_t b = 0; b < c.size(); b += 64)
-        EncodeBlock(c.data() + b, previousDC, dcTables[dcSlot], acTables[acSlot]);
+        EncodeBlock(c.data() + b, previousDC, dcTables_[dcSlot], acTables_[acSlot]);
     FlushBits();
 }
