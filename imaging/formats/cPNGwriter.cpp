@@ -35,37 +35,37 @@ cPNGwriter::~cPNGwriter() = default;
 
 bool cPNGwriter::FindZlibCompress(const cAlphaImage& cHost)
 {
-    useCompress2 = true;
+    useCompress2_ = true;
     std::string file = cHost.FindZlibExport("compress2");
     if (file.empty()) {
-        useCompress2 = false;
+        useCompress2_ = false;
         file = cHost.FindZlibExport("compress");
     }
     if (file.empty())
         return false;
-    zlibFile = file;
-    zlibCaller = std::make_unique<cCDECL>();
+    zlibFile_ = file;
+    zlibCaller_ = std::make_unique<cCDECL>();
     return true;
 }
 
 uint32_t cPNGwriter::CalcChunkCRC(const uint8_t* address, uint32_t byteCount)
 {
-    if (!zlibCaller)
+    if (!zlibCaller_)
         return 0;
-    VARIANT v = zlibCaller->CallFunc(zlibFile, 2, "crc32", 0, address, byteCount);
+    VARIANT v = zlibCaller_->CallFunc(zlibFile_, 2, "crc32", 0, address, byteCount);
     return static_cast<uint32_t>(v.lVal);
 }
 
 bool cPNGwriter::ZlibCompress(uint8_t* destination, uint32_t& capacity, const uint8_t* source,
                               uint32_t length)
 {
-    if (!zlibCaller)
+    if (!zlibCaller_)
         return false;
     // zlib's length type is a 32-bit unsigned long on Windows.
     unsigned long destLength = capacity;
-    VARIANT v = useCompress2
-        ? zlibCaller->CallFunc(zlibFile, 2, "compress2", destination, &destLength, source, length, 9)
-        : zlibCaller->CallFunc(zlibFile, 2, "compress", destination, &destLength, source, length);
+    VARIANT v = useCompress2_
+        ? zlibCaller_->CallFunc(zlibFile_, 2, "compress2", destination, &destLength, source, length, 9)
+        : zlibCaller_->CallFunc(zlibFile_, 2, "compress", destination, &destLength, source, length);
     if (v.lVal != 0)
         return false;
     capacity = static_cast<uint32_t>(destLength);
@@ -106,7 +106,7 @@ bool cPNGwriter::WriteHeader(Output& out, const cAlphaImage& cHost, int interlac
         PutBigEndian(buffer + 4, static_cast<uint32_t>(cHost.Width()));
         PutBigEndian(buffer + 8, static_cast<uint32_t>(cHost.Height()));
         buffer[12] = 8;
-        buffer[13] = static_cast<uint8_t>(colorType);
+        buffer[13] = static_cast<uint8_t>(colorType_);
         buffer[14] = 0;
         buffer[15] = 0;
         buffer[16] = static_cast<uint8_t>(interlace < 0 ? -interlace : interlace);
@@ -171,11 +171,11 @@ bool cPNGwriter::SaveToOutput(cAlphaImage& cHost, Output& out)
 {
     bool ok = false;
     try {
-        MapByteArray(sourceView, 2, cHost.Height(), cHost.scanWidth(), cHost.BitsPointer());
-        transparentValue = -1;
+        MapByteArray(sourceView_, 2, cHost.Height(), cHost.scanWidth(), cHost.BitsPointer());
+        transparentValue_ = -1;
         if (!BuildPalette(cHost.Alpha()))
             BuildTrueColor(cHost.Alpha());
-        sourceView = ArrayView{};  // the analysis is the only reader of the pixels
+        sourceView_ = ArrayView{};  // the analysis is the only reader of the pixels
 
         bool skipBackground = false;
         ok = WriteHeader(out, cHost, 0) &&
@@ -183,7 +183,7 @@ bool cPNGwriter::SaveToOutput(cAlphaImage& cHost, Output& out)
              WritePalette(out, skipBackground) &&
              (skipBackground || WriteBackground(out)) &&
              WriteTransparency(out) &&
-             EncodeImageData(out, cHost, filterChoice) &&
+             EncodeImageData(out, cHost, filterChoice_) &&
              WriteTime(out) &&
              WriteStandardTexts(out, false) &&
              WriteCustomTexts(out) &&
@@ -196,11 +196,11 @@ bool cPNGwriter::SaveToOutput(cAlphaImage& cHost, Output& out)
 
 void cPNGwriter::ReleaseSaveFields()
 {
-    sourceView = ArrayView{};
-    alphaTable = {};
-    paletteBuffer = {};
-    pixelBytes = {};
-    paletteCount = 0;
-    backgroundIndex = -1;
-    zlibCaller.reset();
+    sourceView_ = ArrayView{};
+    alphaTable_ = {};
+    paletteBuffer_ = {};
+    pixelBytes_ = {};
+    paletteCount_ = 0;
+    backgroundIndex_ = -1;
+    zlibCaller_.reset();
 }

@@ -110,24 +110,24 @@ private:
     void ReleaseSaveFields();
 
     // ---- kept between saves ----
-    int32_t filterChoice = 0;
-    int32_t backgroundColor = 0;
-    std::vector<std::wstring> standardTexts;  // slots 0 to 9, one per standard keyword
-    SYSTEMTIME timeValue{};                   // the time property, local time
-    std::vector<CustomText> customTexts;      // in the order their keywords were first set
-    int32_t propertyFlags = 0;
+    int32_t filterChoice_ = 0;
+    int32_t backgroundColor_ = 0;
+    std::vector<std::wstring> standardTexts_;  // slots 0 to 9, one per standard keyword
+    SYSTEMTIME timeValue_{};                   // the time property, local time
+    std::vector<CustomText> customTexts_;      // in the order their keywords were first set
+    int32_t propertyFlags_ = 0;
 
     // ---- fields of one save ----
-    std::unique_ptr<cCDECL> zlibCaller;
-    std::string zlibFile;
-    bool useCompress2 = false;
-    ArrayView sourceView;
-    int colorType = 0;
-    int32_t transparentValue = -1;
-    int paletteCount = 0;                 // entries in paletteBuffer
-    int backgroundIndex = -1;             // palette slot of the background colour
-    std::vector<uint8_t> paletteBuffer;   // "PLTE" and 3 bytes per entry
-    std::vector<uint8_t> alphaTable;      // "tRNS" and the alphas of the leading non-opaque entries
-    std::vector<uint8_t> pixelBytes;      // rows in the chosen colour type, bottom row first
-    int32_t pixelRowStride = 0;           // distance between rows in pixelBytes
+    std::unique_ptr<cCDECL> zlibCaller_;
+    std::string zlibFile_;
+    bool useCompress2_ = false;
+    ArrayView sourceView_;
+    int colorType_ = 0;
+    int32_t transparentValue_ = -1;
+    int paletteCount_ = 0;                 // entries in paletteBuffer
+    int backgroundIndex_ = -1;             // palette slot of the background colour
+    std::vector<uint8_t> paletteBuffer_;   // "PLTE" and 3 bytes per entry
+    std::vector<uint8_t> alphaTable_;      // "tRNS" and the alphas of the leading non-opaque entries
+    std::vector<uint8_t> pixelBytes_;      // rows in the chosen colour type, bottom row first
+    int32_t pixelRowStride_ = 0;           // distance between rows in pixelBytes
 };

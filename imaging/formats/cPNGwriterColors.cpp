@@ -31,8 +31,8 @@ inline int32_t PixelValue(const uint8_t* p)
 bool cPNGwriter::BuildPalette(int alphaKind)
 {
     try {
-        const int width = sourceView.count1 / 4;
-        const int height = sourceView.count2;
+        const int width = sourceView_.count1 / 4;
+        const int height = sourceView_.count2;
         // An opaque image counts every pixel as alpha 255, whatever its alpha byte holds (GDI
         // drawing leaves 0 there).
         const uint32_t forceOpaque = alphaKind == 0 ? 0xFF000000u : 0;
@@ -44,7 +44,7 @@ bool cPNGwriter::BuildPalette(int alphaKind)
         int32_t lastValue = 0;
         bool haveLast = false;
         for (int row = 0; row < height; ++row) {
-            const uint8_t* p = sourceView.Row(row);
+            const uint8_t* p = sourceView_.Row(row);
             for (int x = 0; x < width; ++x, p += 4) {
                 int32_t v = static_cast<int32_t>(static_cast<uint32_t>(PixelValue(p)) | forceOpaque);
                 if (haveLast && v == lastValue)
@@ -76,13 +76,13 @@ bool cPNGwriter::BuildPalette(int alphaKind)
         }
 
         // 3.
-        transparentValue = notOpaque == 0 ? -1 : notOpaque == 1 ? lastNotOpaque : 0;
-        colorType = 3;
+        transparentValue_ = notOpaque == 0 ? -1 : notOpaque == 1 ? lastNotOpaque : 0;
+        colorType_ = 3;
 
         // 4. Grey: every entry grey, and at most one entry not opaque, which must be fully
         // transparent; a partly transparent grey would lose its alpha in a grey file, so such an
         // image stays a palette image, whose tRNS keeps the alpha.
-        bool grey = transparentValue != 0 && (notOpaque == 0 || alpha[lastNotOpaque] == 0);
+        bool grey = transparentValue_ != 0 && (notOpaque == 0 || alpha[lastNotOpaque] == 0);
         for (int i = 1; grey && i <= count; ++i) {
             uint32_t c = static_cast<uint32_t>(values[i]);
             grey = ((c >> 16) & 0xFF) == ((c >> 8) & 0xFF) && ((c >> 8) & 0xFF) == (c & 0xFF);
@@ -102,19 +102,19 @@ bool cPNGwriter::BuildPalette(int alphaKind)
                 if (!used[l])
                     level = l;
             if (level >= 0)
-                transparentValue = level;
+                transparentValue_ = level;
             else if (notOpaque == 1)
                 grey = false;  // no free level for the transparent pixels: a palette holds them
         }
         if (grey) {
             // 5. Grey levels, one byte per pixel.
-            colorType = 0;
-            pixelRowStride = width;
-            pixelBytes.assign(static_cast<size_t>(width) * height, 0);
-            uint8_t* out = pixelBytes.data();
-            const uint8_t transparentLevel = static_cast<uint8_t>(transparentValue < 0 ? 0 : transparentValue);
+            colorType_ = 0;
+            pixelRowStride_ = width;
+            pixelBytes_.assign(static_cast<size_t>(width) * height, 0);
+            uint8_t* out = pixelBytes_.data();
+            const uint8_t transparentLevel = static_cast<uint8_t>(transparentValue_ < 0 ? 0 : transparentValue_);
             for (int row = 0; row < height; ++row) {
-                const uint8_t* p = sourceView.Row(row);
+                const uint8_t* p = sourceView_.Row(row);
                 for (int x = 0; x < width; ++x, p += 4)
                     *out++ = (p[3] == 0 && alphaKind != 0) ? transparentLevel : p[0];
             }
@@ -122,7 +122,7 @@ bool cPNGwriter::BuildPalette(int alphaKind)
         }
         // 6. Palette order: entries that are not opaque first, opaque ones from the end downwards.
         std::array<uint8_t, kMaxEntries + 1> index{};
-        if (transparentValue == -1) {
+        if (transparentValue_ == -1) {
             for (int i = 1; i <= count; ++i)
                 index[i] = static_cast<uint8_t>(i - 1);
         } else {
@@ -132,14 +132,14 @@ bool cPNGwriter::BuildPalette(int alphaKind)
         }
 
         // 7. Index pixels.
-        pixelRowStride = width;
-        pixelBytes.assign(static_cast<size_t>(width) * height, 0);
-        uint8_t* out = pixelBytes.data();
+        pixelRowStride_ = width;
+        pixelBytes_.assign(static_cast<size_t>(width) * height, 0);
+        uint8_t* out = pixelBytes_.data();
         lastValue = 0;
         uint8_t lastIndex = 0;
         haveLast = false;
         for (int row = 0; row < height; ++row) {
-            const uint8_t* p = sourceView.Row(row);
+            const uint8_t* p = sourceView_.Row(row);
             for (int x = 0; x < width; ++x, p += 4) {
                 int32_t v = static_cast<int32_t>(static_cast<uint32_t>(PixelValue(p)) | forceOpaque);
                 if (!haveLast || v != lastValue) {
@@ -152,13 +152,13 @@ bool cPNGwriter::BuildPalette(int alphaKind)
         }
 
         // 8. PLTE, straight colours.
-        paletteCount = count;
-        paletteBuffer.assign(4 + 3 * static_cast<size_t>(count), 0);
-        std::memcpy(paletteBuffer.data(), "PLTE", 4);
+        paletteCount_ = count;
+        paletteBuffer_.assign(4 + 3 * static_cast<size_t>(count), 0);
+        std::memcpy(paletteBuffer_.data(), "PLTE", 4);
         for (int i = 1; i <= count; ++i) {
             uint32_t c = static_cast<uint32_t>(values[i]);
             uint8_t r = static_cast<uint8_t>(c >> 16), g = static_cast<uint8_t>(c >> 8), b = static_cast<uint8_t>(c);
-            uint8_t* e = paletteBuffer.data() + 4 + 3 * index[i];
+            uint8_t* e = paletteBuffer_.data() + 4 + 3 * index[i];
             if (alpha[i] == 255) {
                 e[0] = r, e[1] = g, e[2] = b;
             } else if (alpha[i] != 0) {
@@ -169,14 +169,14 @@ bool cPNGwriter::BuildPalette(int alphaKind)
         }
 
         // 9. tRNS: the alphas of the leading entries that are not opaque.
-        if (transparentValue == -1) {
-            alphaTable = {};
+        if (transparentValue_ == -1) {
+            alphaTable_ = {};
         } else {
-            alphaTable.assign(4 + static_cast<size_t>(notOpaque), 0);
-            std::memcpy(alphaTable.data(), "tRNS", 4);
+            alphaTable_.assign(4 + static_cast<size_t>(notOpaque), 0);
+            std::memcpy(alphaTable_.data(), "tRNS", 4);
             for (int i = 1; i <= count; ++i)
                 if (alpha[i] < 255)
-                    alphaTable[4 + index[i]] = alpha[i];
+                    alphaTable_[4 + index[i]] = alpha[i];
         }
         return true;
     } catch (...) {
@@ -186,21 +186,21 @@ bool cPNGwriter::BuildPalette(int alphaKind)
 
 void cPNGwriter::BuildTrueColor(int alphaKind)
 {
-    const int width = sourceView.count1 / 4;
-    const int height = sourceView.count2;
-    transparentValue = -1;
+    const int width = sourceView_.count1 / 4;
+    const int height = sourceView_.count2;
+    transparentValue_ = -1;
     if (alphaKind == 0) {
-        colorType = 2;
+        colorType_ = 2;
     } else {
-        colorType = 6;
+        colorType_ = 6;
         // A key colour: the lowest value v of one channel that no opaque pixel has makes the grey
         // (v, v, v) free. Any partly transparent pixel needs the alpha channel.
         bool partial = false;
-        for (int channel = 0; channel < 3 && colorType == 6 && !partial; ++channel) {
+        for (int channel = 0; channel < 3 && colorType_ == 6 && !partial; ++channel) {
             std::array<bool, 256> taken{};
             int takenCount = 0;
             for (int row = 0; row < height && !partial; ++row) {
-                const uint8_t* p = sourceView.Row(row);
+                const uint8_t* p = sourceView_.Row(row);
                 for (int x = 0; x < width; ++x, p += 4) {
                     if (p[3] == 255) {
                         if (!taken[p[channel]]) {
@@ -218,17 +218,17 @@ void cPNGwriter::BuildTrueColor(int alphaKind)
             int v = 0;
             while (taken[v])
                 ++v;
-            transparentValue = v * 65793;
-            colorType = 2;
+            transparentValue_ = v * 65793;
+            colorType_ = 2;
         }
     }
 
-    if (colorType == 6) {
-        pixelRowStride = width * 4;
-        pixelBytes.assign(static_cast<size_t>(pixelRowStride) * height, 0);
+    if (colorType_ == 6) {
+        pixelRowStride_ = width * 4;
+        pixelBytes_.assign(static_cast<size_t>(pixelRowStride_) * height, 0);
         for (int row = 0; row < height; ++row) {
-            const uint8_t* p = sourceView.Row(row);
-            uint8_t* out = pixelBytes.data() + static_cast<size_t>(row) * pixelRowStride;
+            const uint8_t* p = sourceView_.Row(row);
+            uint8_t* out = pixelBytes_.data() + static_cast<size_t>(row) * pixelRowStride_;
             for (int x = 0; x < width; ++x, p += 4, out += 4) {
                 uint8_t a = p[3];
                 if (a == 255) {
@@ -246,12 +246,12 @@ void cPNGwriter::BuildTrueColor(int alphaKind)
 
     // RGB. An opaque image keeps the stored colour of every pixel, whatever its alpha byte says;
     // otherwise the alpha byte decides and fully transparent pixels take the key colour.
-    pixelRowStride = ScanLineBytes(24, width);
-    pixelBytes.assign(static_cast<size_t>(pixelRowStride) * height, 0);
-    const uint8_t key = static_cast<uint8_t>(transparentValue < 0 ? 255 : transparentValue & 0xFF);
+    pixelRowStride_ = ScanLineBytes(24, width);
+    pixelBytes_.assign(static_cast<size_t>(pixelRowStride_) * height, 0);
+    const uint8_t key = static_cast<uint8_t>(transparentValue_ < 0 ? 255 : transparentValue_ & 0xFF);
     for (int row = 0; row < height; ++row) {
-        const uint8_t* p = sourceView.Row(row);
-        uint8_t* out = pixelBytes.data() + static_cast<size_t>(row) * pixelRowStride;
+        const uint8_t* p = sourceView_.Row(row);
+        uint8_t* out = pixelBytes_.data() + static_cast<size_t>(row) * pixelRowStride_;
         for (int x = 0; x < width; ++x, p += 4, out += 3) {
             uint8_t a = alphaKind == 0 ? 255 : p[3];
             if (a == 255) {
@@ -270,29 +270,29 @@ void cPNGwriter::BuildTrueColor(int alphaKind)
 bool cPNGwriter::WritePalette(Output& out, bool& skipBackground)
 {
     try {
-        if (colorType != 3)
+        if (colorType_ != 3)
             return true;
-        if (propertyFlags & pngBackground) {
-            const uint8_t r = static_cast<uint8_t>(backgroundColor), g = static_cast<uint8_t>(backgroundColor >> 8),
-                          b = static_cast<uint8_t>(backgroundColor >> 16);
-            backgroundIndex = -1;
-            for (int i = 0; i < paletteCount && backgroundIndex < 0; ++i) {
-                const uint8_t* e = paletteBuffer.data() + 4 + 3 * i;
+        if (propertyFlags_ & pngBackground) {
+            const uint8_t r = static_cast<uint8_t>(backgroundColor_), g = static_cast<uint8_t>(backgroundColor_ >> 8),
+                          b = static_cast<uint8_t>(backgroundColor_ >> 16);
+            backgroundIndex_ = -1;
+            for (int i = 0; i < paletteCount_ && backgroundIndex_ < 0; ++i) {
+                const uint8_t* e = paletteBuffer_.data() + 4 + 3 * i;
                 if (e[0] == r && e[1] == g && e[2] == b)
-                    backgroundIndex = i;
+                    backgroundIndex_ = i;
             }
-            if (backgroundIndex < 0) {
-                if (paletteCount < kMaxEntries) {
+            if (backgroundIndex_ < 0) {
+                if (paletteCount_ < kMaxEntries) {
                     // An extra entry that no pixel uses.
-                    paletteBuffer.insert(paletteBuffer.end(), {r, g, b});
-                    backgroundIndex = paletteCount++;
+                    paletteBuffer_.insert(paletteBuffer_.end(), {r, g, b});
+                    backgroundIndex_ = paletteCount_++;
                 } else {
                     skipBackground = true;
                 }
             }
         }
-        bool ok = WriteChunk(out, paletteBuffer);
-        paletteBuffer = {};
+        bool ok = WriteChunk(out, paletteBuffer_);
+        paletteBuffer_ = {};
         return ok;
     } catch (...) {
         return false;
@@ -302,14 +302,14 @@ bool cPNGwriter::WritePalette(Output& out, bool& skipBackground)
 bool cPNGwriter::WriteBackground(Output& out)
 {
     try {
-        if (!(propertyFlags & pngBackground))
+        if (!(propertyFlags_ & pngBackground))
             return true;
-        const uint8_t r = static_cast<uint8_t>(backgroundColor), g = static_cast<uint8_t>(backgroundColor >> 8),
-                      b = static_cast<uint8_t>(backgroundColor >> 16);
+        const uint8_t r = static_cast<uint8_t>(backgroundColor_), g = static_cast<uint8_t>(backgroundColor_ >> 8),
+                      b = static_cast<uint8_t>(backgroundColor_ >> 16);
         std::vector<uint8_t> buffer = {'b', 'K', 'G', 'D'};
-        switch (colorType) {
+        switch (colorType_) {
         case 3:
-            buffer.push_back(static_cast<uint8_t>(backgroundIndex));
+            buffer.push_back(static_cast<uint8_t>(backgroundIndex_));
             break;
         case 0:
         case 4:
@@ -328,26 +328,26 @@ bool cPNGwriter::WriteBackground(Output& out)
 bool cPNGwriter::WriteTransparency(Output& out)
 {
     try {
-        if (transparentValue == -1)
+        if (transparentValue_ == -1)
             return true;
         std::vector<uint8_t> buffer = {'t', 'R', 'N', 'S'};
-        switch (colorType) {
+        switch (colorType_) {
         case 0:
-            buffer.insert(buffer.end(), {0, static_cast<uint8_t>(transparentValue)});
+            buffer.insert(buffer.end(), {0, static_cast<uint8_t>(transparentValue_)});
             break;
         case 2:
-            buffer.insert(buffer.end(), {0, static_cast<uint8_t>(transparentValue), 0,
-                                         static_cast<uint8_t>(transparentValue >> 8), 0,
-                                         static_cast<uint8_t>(transparentValue >> 16)});
+            buffer.insert(buffer.end(), {0, static_cast<uint8_t>(transparentValue_), 0,
+                                         static_cast<uint8_t>(transparentValue_ >> 8), 0,
+                                         static_cast<uint8_t>(transparentValue_ >> 16)});
             break;
         case 3:
-            buffer = std::move(alphaTable);
+            buffer = std::move(alphaTable_);
             break;
         default:
             return true;
         }
         bool ok = WriteChunk(out, buffer);
-        alphaTable = {};
+        alphaTable_ = {};
         return ok;
     } catch (...) {
         return false;

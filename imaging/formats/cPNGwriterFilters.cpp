@@ -133,10 +133,10 @@ bool cPNGwriter::EncodeImageData(Output& out, const cAlphaImage& cHost, int filt
     const int height = cHost.Height();
     int choice = filterChoiceValue < 0 || filterChoiceValue > 6 ? 0 : filterChoiceValue;
     if (choice == 0)
-        choice = colorType == 0 || colorType == 3 ? 1 : 5;  // None for grey and palette, else Paeth
+        choice = colorType_ == 0 || colorType_ == 3 ? 1 : 5;  // None for grey and palette, else Paeth
 
     int bpp, rowLength;
-    switch (colorType) {
+    switch (colorType_) {
     case 2:
         bpp = 3;
         rowLength = CalcRowBytes(width, 24);
@@ -159,8 +159,8 @@ bool cPNGwriter::EncodeImageData(Output& out, const cAlphaImage& cHost, int filt
 
     for (int i = 0; i < height; ++i) {
         FilterRow r;
-        r.raw = pixelBytes.data() + static_cast<size_t>(height - 1 - i) * pixelRowStride;
-        r.up = i > 0 ? r.raw + pixelRowStride : nullptr;
+        r.raw = pixelBytes_.data() + static_cast<size_t>(height - 1 - i) * pixelRowStride_;
+        r.up = i > 0 ? r.raw + pixelRowStride_ : nullptr;
         r.filtered = filtered.data() + static_cast<size_t>(i) * (rowLength + 1) + 1;
         r.length = rowLength;
         r.bpp = bpp;
@@ -191,7 +191,7 @@ bool cPNGwriter::EncodeImageData(Output& out, const cAlphaImage& cHost, int filt
         default: std::memcpy(r.filtered, r.raw, static_cast<size_t>(rowLength)); break;
         }
     }
-    pixelBytes = {};  // the converted rows and the compressed data are never held together
+    pixelBytes_ = {};  // the converted rows and the compressed data are never held together
 
     std::vector<uint8_t> compressed(4 + static_cast<size_t>(capacity));
     uint32_t length = static_cast<uint32_t>(capacity);

@@ -311,8 +311,8 @@ int cPNGwriter::CleanKeyword(std::wstring& keyword)
 int cPNGwriter::PropertyIndex(int PropertyID, const std::wstring& Keyword) const
 {
     if (PropertyID == pngCustom) {
-        for (size_t i = 0; i < customTexts.size(); ++i)
-            if (customTexts[i].keyword == Keyword)
+        for (size_t i = 0; i < customTexts_.size(); ++i)
+            if (customTexts_[i].keyword == Keyword)
                 return static_cast<int>(i) + 11;
         return -1;
     }
@@ -324,8 +324,8 @@ bool cPNGwriter::PropertySet(int PropertyID, const std::any& PropertyValue, cons
     if (!IsValidPropertyID(PropertyID))
         return false;
     try {
-        if (standardTexts.empty())
-            standardTexts.assign(kStandardCount, std::wstring());
+        if (standardTexts_.empty())
+            standardTexts_.assign(kStandardCount, std::wstring());
         switch (PropertyID) {
         case pngCustom: {
             std::wstring keyword = Keyword;
@@ -338,11 +338,11 @@ bool cPNGwriter::PropertySet(int PropertyID, const std::any& PropertyValue, cons
             if (!text)
                 return false;
             std::wstring cleaned = CleanText(*text);
-            auto slot = customTexts.begin();
-            while (slot != customTexts.end() && !EqualIgnoringCase(slot->keyword, keyword))
+            auto slot = customTexts_.begin();
+            while (slot != customTexts_.end() && !EqualIgnoringCase(slot->keyword, keyword))
                 ++slot;
-            if (slot == customTexts.end())
-                customTexts.push_back(CustomText{std::move(keyword), std::move(cleaned)});
+            if (slot == customTexts_.end())
+                customTexts_.push_back(CustomText{std::move(keyword), std::move(cleaned)});
             else
                 *slot = CustomText{std::move(keyword), std::move(cleaned)};
             break;
@@ -351,32 +351,32 @@ bool cPNGwriter::PropertySet(int PropertyID, const std::any& PropertyValue, cons
             std::optional<SYSTEMTIME> time = ConvertToDate(PropertyValue);
             if (!time)
                 return false;
-            timeValue = *time;
+            timeValue_ = *time;
             break;
         }
         case pngBackground: {
             std::optional<int32_t> colour = ConvertToInt32(PropertyValue);
             if (!colour)
                 return false;
-            backgroundColor = *colour & 0xFFFFFF;
+            backgroundColor_ = *colour & 0xFFFFFF;
             break;
         }
         case pngFilterChoice: {
             std::optional<int32_t> choice = ConvertToInt32(PropertyValue);
             if (!choice)
                 return false;
-            filterChoice = *choice;
+            filterChoice_ = *choice;
             break;
         }
         default: {
             std::optional<std::wstring> text = ConvertToText(PropertyValue);
             if (!text)
                 return false;
-            standardTexts[StandardSlot(PropertyID)] = CleanText(*text);
+            standardTexts_[StandardSlot(PropertyID)] = CleanText(*text);
             break;
         }
         }
-        propertyFlags |= PropertyID;
+        propertyFlags_ |= PropertyID;
         return true;
     } catch (...) {
         return false;
@@ -385,7 +385,7 @@ bool cPNGwriter::PropertySet(int PropertyID, const std::any& PropertyValue, cons
 
 bool cPNGwriter::PropertyRemove(int PropertyID, const std::wstring& Keyword)
 {
-    if (!IsValidPropertyID(PropertyID) || !(propertyFlags & PropertyID))
+    if (!IsValidPropertyID(PropertyID) || !(propertyFlags_ & PropertyID))
         return false;
     switch (PropertyID) {
     case pngCustom: {
@@ -399,26 +399,26 @@ bool cPNGwriter::PropertyRemove(int PropertyID, const std::wstring& Keyword)
         if (slot < 0)
             return false;
         size_t at = static_cast<size_t>(slot - 11);
-        if (at + 1 != customTexts.size())
-            customTexts[at] = std::move(customTexts.back());
-        customTexts.pop_back();
-        if (customTexts.empty())
-            propertyFlags &= ~pngCustom;
+        if (at + 1 != customTexts_.size())
+            customTexts_[at] = std::move(customTexts_.back());
+        customTexts_.pop_back();
+        if (customTexts_.empty())
+            propertyFlags_ &= ~pngCustom;
         return true;
     }
     case pngBackground:
         break;
     case pngFilterChoice:
-        filterChoice = 0;
+        filterChoice_ = 0;
         break;
     case pngTime:
-        timeValue = SYSTEMTIME{};
+        timeValue_ = SYSTEMTIME{};
         break;
     default:
-        standardTexts[StandardSlot(PropertyID)].clear();
+        standardTexts_[StandardSlot(PropertyID)].clear();
         break;
     }
-    propertyFlags &= ~PropertyID;
+    propertyFlags_ &= ~PropertyID;
     return true;
 }
 
@@ -429,28 +429,28 @@ std::any cPNGwriter::PropertyGet(int PropertyID, const std::wstring& Keyword) co
     switch (PropertyID) {
     case pngCustom: {
         std::wstring keyword = Keyword;
-        if (!(propertyFlags & pngCustom))
+        if (!(propertyFlags_ & pngCustom))
             return std::wstring();
         int id = CleanKeyword(keyword);
         if (id == 0)
             return std::wstring();
         if (id > 0)
             return PropertyGet(id, std::wstring());
-        for (const CustomText& slot : customTexts)
+        for (const CustomText& slot : customTexts_)
             if (EqualIgnoringCase(slot.keyword, keyword))
                 return slot.text;
         return std::wstring();
     }
     case pngTime:
-        return (propertyFlags & pngTime) ? timeValue : DateZero();
+        return (propertyFlags_ & pngTime) ? timeValue_ : DateZero();
     case pngBackground:
-        return (propertyFlags & pngBackground) ? backgroundColor : int32_t{-1};
+        return (propertyFlags_ & pngBackground) ? backgroundColor_ : int32_t{-1};
     case pngFilterChoice:
-        return filterChoice;
+        return filterChoice_;
     default:
-        if (!(propertyFlags & PropertyID))
+        if (!(propertyFlags_ & PropertyID))
             return std::wstring();
-        return standardTexts[StandardSlot(PropertyID)];
+        return standardTexts_[StandardSlot(PropertyID)];
     }
 }
 
@@ -462,9 +462,9 @@ bool cPNGwriter::WriteStandardTexts(Output& out, bool beforeImage)
         int firstSlot = beforeImage ? 0 : 2;
         int endSlot = beforeImage ? 2 : kStandardCount;
         for (int slot = firstSlot; slot < endSlot; ++slot) {
-            if (!(propertyFlags & (1 << slot)))
+            if (!(propertyFlags_ & (1 << slot)))
                 continue;
-            if (!WriteChunk(out, TextChunk(WideToAnsi(kStandardKeywords[slot]), WideToAnsi(standardTexts[slot]))))
+            if (!WriteChunk(out, TextChunk(WideToAnsi(kStandardKeywords[slot]), WideToAnsi(standardTexts_[slot]))))
                 return false;
         }
         return true;
@@ -476,9 +476,9 @@ bool cPNGwriter::WriteStandardTexts(Output& out, bool beforeImage)
 bool cPNGwriter::WriteTime(Output& out)
 {
     try {
-        if (!(propertyFlags & pngTime))
+        if (!(propertyFlags_ & pngTime))
             return true;
-        SYSTEMTIME utc = LocalToUniversal(timeValue);
+        SYSTEMTIME utc = LocalToUniversal(timeValue_);
         uint8_t buffer[11] = {'t', 'I', 'M', 'E',
                               static_cast<uint8_t>(utc.wYear >> 8), static_cast<uint8_t>(utc.wYear),
                               static_cast<uint8_t>(utc.wMonth), static_cast<uint8_t>(utc.wDay),
@@ -493,9 +493,9 @@ bool cPNGwriter::WriteTime(Output& out)
 bool cPNGwriter::WriteCustomTexts(Output& out)
 {
     try {
-        if (!(propertyFlags & pngCustom))
+        if (!(propertyFlags_ & pngCustom))
             return true;
-        for (const CustomText& slot : customTexts) {
+        for (const CustomText& slot : customTexts_) {
             std::string keyword = WideToAnsi(slot.keyword);
             std::string text = WideToAnsi(slot.text);
             std::vector<uint8_t> buffer;
