@@ -11,14 +11,13 @@ no file may crash imgconv or make it hang.
 """
 import os
 import struct
-import subprocess
 import sys
 import tempfile
 
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from host_programs import read_pam  # noqa: E402
+from host_programs import read_pam, run_under_wine  # noqa: E402
 
 BIN = os.environ["VELMORA_BIN"]
 DATA = os.environ["VELMORA_TESTDATA_DIR"]
@@ -44,28 +43,15 @@ def run_imgconv(path, out, gdiplus):
     or an escaped exception is recorded with imgconv's standard error."""
     global last_stderr
     last_stderr = ""
-    args = ["wine", os.path.join(BIN, "imgconv.exe")]
+    args = [os.path.join(BIN, "imgconv.exe")]
     if not gdiplus:
         args.append("--no-gdiplus")
     args += ["Z:" + path, "Z:" + out]
     name = os.path.relpath(path, DATA) + ("" if gdiplus else " (own readers)")
-    # Under heavy load Wine sometimes stalls a start, or ends a process with code 1 before it
-    # has run a line of ours (no output at all). Either is run once more, with a NOTE; twice in a
-    # row is a failure. imgconv's own answers, "gave no picture" among them, are never run again.
-    for attempt in (1, 2):
-        try:
-            done = subprocess.run(args, capture_output=True, text=True, timeout=TIMEOUT,
-                                  stdin=subprocess.DEVNULL)
-        except subprocess.TimeoutExpired:
-            if attempt == 2:
-                fail(name, f"no answer within {TIMEOUT} s, twice")
-                return None, ""
-            print(f"NOTE: {name}: no answer within {TIMEOUT} s; run once more", flush=True)
-            continue
-        ended_unheard = done.returncode == NO_PICTURE and not done.stdout.strip() and not done.stderr.strip()
-        if not ended_unheard or attempt == 2:
-            break
-        print(f"NOTE: {name}: the process ended with code 1 before imgconv answered; run once more", flush=True)
+    done = run_under_wine(args, TIMEOUT)
+    if done is None:
+        fail(name, f"no answer within {TIMEOUT} s, twice")
+        return None, ""
     last_stderr = done.stderr.strip()
     if done.returncode not in EXPECTED_CODES:
         fail(name, f"exit code {done.returncode} (3: not read, 4: exception, other: crashed?)")
@@ -214,9 +200,10 @@ def check_bmp(out):
 def check_unreadable(out):
     """A file that cannot be read is exit 3 with the system's reason, not "no picture"."""
     missing = os.path.join(DATA, "no such picture.bmp")
-    args = ["wine", os.path.join(BIN, "imgconv.exe"), "--no-gdiplus", "Z:" + missing, "Z:" + out]
-    done = subprocess.run(args, capture_output=True, text=True, timeout=TIMEOUT, stdin=subprocess.DEVNULL)
-    if done.returncode != 3 or "could not be read" not in done.stderr:
+    done = run_under_wine([os.path.join(BIN, "imgconv.exe"), "--no-gdiplus", "Z:" + missing, "Z:" + out], TIMEOUT)
+    if done is None:
+        failures.append(f"missing file: no answer within {TIMEOUT} s, twice")
+    elif done.returncode != 3 or "could not be read" not in done.stderr:
         failures.append(f"missing file: exit code {done.returncode}, expected 3 with the reason; "
                         f"imgconv said: {done.stderr.strip()[:400]}")
 

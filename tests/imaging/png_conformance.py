@@ -9,11 +9,13 @@ Usage: png_conformance.py  (VELMORA_BIN and VELMORA_TESTDATA_DIR come from CTest
 """
 import os
 import struct
-import subprocess
 import sys
 import tempfile
 
 from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from host_programs import run_with_output_file  # noqa: E402
 
 SUITE = os.path.join(os.environ.get("VELMORA_TESTDATA_DIR", "/work/shared/testdata"), "png", "pngsuite")
 
@@ -98,14 +100,9 @@ def main():
         print(f"{count} references from Pillow in {refs}", flush=True)
         env = dict(os.environ, VELMORA_PNG_REFERENCE="Z:" + refs)
         exe = os.path.join(bin_dir, "imaging_png_conformance_test.exe")
-        # Output through a file: Wine's desktop process, started by the test, inherits it and
-        # may outlive the test; a pipe would keep CTest waiting for it.
-        with tempfile.TemporaryFile() as out:
-            code = subprocess.call(["wine", exe, "--gtest_color=no"], env=env, stdin=subprocess.DEVNULL,
-                                   stdout=out, stderr=subprocess.STDOUT)
-            out.seek(0)
-            sys.stdout.write(out.read().decode("utf-8", "replace"))
-        return code
+        done = run_with_output_file([exe, "--gtest_color=no"], env)
+        sys.stdout.write(done.stdout.decode("utf-8", "replace"))
+        return done.returncode
 
 
 if __name__ == "__main__":

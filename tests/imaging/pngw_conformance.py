@@ -22,6 +22,9 @@ from datetime import datetime, timezone
 
 from PIL import Image
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from host_programs import run_with_output_file  # noqa: E402
+
 SUITE = os.path.join(os.environ.get("VELMORA_TESTDATA_DIR", "/work/shared/testdata"), "png", "pngsuite")
 BIN = os.environ.get("VELMORA_BIN", "")
 failures = []
@@ -30,17 +33,6 @@ failures = []
 def fail(message):
     failures.append(message)
     print("FAIL:", message, flush=True)
-
-
-def wine(args, env=None):
-    """Runs a program of ours; its output goes through a file, not a pipe, since Wine's helper
-    processes can hold a pipe open long after the program ended."""
-    with tempfile.TemporaryFile() as out:
-        r = subprocess.run(["wine"] + args, env=env, stdin=subprocess.DEVNULL, stdout=out,
-                           stderr=subprocess.STDOUT)
-        out.seek(0)
-        r.stdout = out.read()
-    return r
 
 
 def chunks(path):
@@ -116,7 +108,7 @@ def read_pam(path):
 
 def check_fixtures(folder):
     env = dict(os.environ, PNGW_OUT="Z:" + folder.replace("/", "\\"))
-    r = wine([os.path.join(BIN, "imaging_pngw_fixtures_test.exe"), "--gtest_color=no"], env)
+    r = run_with_output_file([os.path.join(BIN, "imaging_pngw_fixtures_test.exe"), "--gtest_color=no"], env)
     if r.returncode != 0:
         fail("fixture program: " + r.stdout.decode(errors="replace")[-2000:])
         return
@@ -184,7 +176,7 @@ def round_trip(folder, name):
     stem = os.path.join(folder, name[:-4])
     for ending in (".pam", ".png"):
         args = [os.path.join(BIN, "imgconv.exe"), "--no-gdiplus", "Z:" + source, "Z:" + stem + ending]
-        r = wine(args)
+        r = run_with_output_file(args)
         if r.returncode != 0:
             # Every failure shows what imgconv printed: 1 no picture (with the step that gave
             # up), 2 not written, 3 not read, 4 an exception.
@@ -219,7 +211,7 @@ def check_no_zlib(folder):
     target = os.path.join(folder, "kept.png")
     with open(target, "wb") as f:
         f.write(b"old")
-    r = wine([os.path.join(BIN, "imgconv.exe"), "--no-gdiplus", "--no-zlib",
+    r = run_with_output_file([os.path.join(BIN, "imgconv.exe"), "--no-gdiplus", "--no-zlib",
               "Z:" + os.path.join(SUITE, "basn2c08.png"), "Z:" + target])
     if r.returncode != 2:
         fail(f"save without zlib answered {r.returncode}, expected 2")
