@@ -362,14 +362,21 @@ void cGIFViewer::DecodeFrameGif(int32_t i, size_t count)
         data.insert(data.end(), gif + p + 1, gif + p + 1 + size);
         p += 1 + size;
     }
-    const size_t pixels = static_cast<size_t>(f.Width) * static_cast<size_t>(f.Height);
-    indexBuffer_.assign(pixels, 0);
-    DecodeGifLzw(data.data(), data.size(), minCodeSize, indexBuffer_.data(), pixels);
+    // A frame can claim more pixels than its data can hold: the index buffer is sized by the data,
+    // and strip rows the decoder never reached are left as the strip was made (index 0), so a
+    // small file claiming a huge frame makes no buffer of the claimed size and touches no more
+    // of the strip than it decodes.
+    const uint64_t claimed = static_cast<uint64_t>(f.Width) * static_cast<uint64_t>(f.Height);
+    const size_t room = static_cast<size_t>(std::min(claimed, MostGifLzwPixels(data.size(), minCodeSize)));
+    indexBuffer_.assign(room, 0);
+    const size_t decoded = DecodeGifLzw(data.data(), data.size(), minCodeSize, indexBuffer_.data(), room);
 
     const bool interlaced = (packed & 0x40) != 0;
-    const uint8_t* source = indexBuffer_.data();
-    for (int32_t k = 0; k < f.Height; ++k, source += f.Width) {
-        std::memcpy(StripRow(f, GifImageRow(k, f.Height, interlaced)), source, static_cast<size_t>(f.Width));
+    const size_t width = static_cast<size_t>(f.Width);
+    for (int32_t k = 0; k < f.Height && static_cast<size_t>(k) * width < decoded; ++k) {
+        const size_t start = static_cast<size_t>(k) * width;
+        std::memcpy(StripRow(f, GifImageRow(k, f.Height, interlaced)), indexBuffer_.data() + start,
+                    std::min(width, decoded - start));
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "GifTestSupport.h"
 
+#include <psapi.h>
+
 #include <gtest/gtest.h>
 
 using namespace giftest;
@@ -294,6 +296,36 @@ TEST(cGIFViewerRead, StripsAboveTheLimitAreRefused)
     g.Raw({0x2C, 0, 0, 0, 0, 0x60, 0xEA, 0x60, 0xEA, 0, 8, 2, 0x00, 0x01, 0});
     cGIFViewer v;
     EXPECT_EQ(Load(v, g.Trailer().bytes), 0);
+}
+
+// A frame claiming far more pixels than its data can hold (16,000 x 16,000 from a few bytes) stays,
+// as a damaged frame does, with what its data decodes to; but it costs only that: no buffer of
+// the claimed 256 MB is made, and the strip rows it never reached are never touched.
+TEST(cGIFViewerRead, FramesLargerThanTheirDataCostOnlyWhatTheyDecode)
+{
+    const std::vector<uint8_t> data = GifBuilder::Pack9({256, 1, 2, 3, 257});
+    GifBuilder g(4, 2, kRgb);
+    g.Raw({0x2C, 0, 0, 0, 0, 0x80, 0x3E, 0x80, 0x3E, 0, 8, static_cast<uint8_t>(data.size())});
+    g.bytes.insert(g.bytes.end(), data.begin(), data.end());
+    g.Raw({0});
+    const std::vector<uint8_t> bytes = g.Trailer().bytes;
+
+    PROCESS_MEMORY_COUNTERS before{}, after{};
+    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
+    cGIFViewer v;
+    ASSERT_EQ(Load(v, bytes), -1);
+    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after));
+    constexpr SIZE_T kMiB = 1 << 20;
+    EXPECT_LT(after.WorkingSetSize, before.WorkingSetSize + 32 * kMiB);
+    EXPECT_LT(after.PeakWorkingSetSize, before.PeakWorkingSetSize + 64 * kMiB);
+    EXPECT_EQ(v.FrameProperty(1, 3), 16000);
+
+    Canvas canvas(4, 2, RGB(9, 9, 9));
+    ASSERT_TRUE(v.RenderFrame(1, canvas.dc()));
+    EXPECT_EQ(canvas.At(0, 0), RGB(0xFF, 0, 0));
+    EXPECT_EQ(canvas.At(2, 0), RGB(0, 0, 0xFF));
+    EXPECT_EQ(canvas.At(3, 0), RGB(0, 0, 0)) << "pixels not reached are index 0";
+    EXPECT_EQ(canvas.At(0, 1), RGB(0, 0, 0));
 }
 
 // The one-image GIF assembled for a frame: the file's header with the identity palette, the
