@@ -118,9 +118,14 @@ protected:
         ASSERT_TRUE(manager_.handle);
         if (!expectFullStart)
             return;
-        // The four start apart, so the last one started says nothing of the others.
+        // The four start apart, so the last one started says nothing of the others; and a
+        // desktop's relay is started after its switcher, so a started switcher says nothing of it.
         ASSERT_TRUE(PumpUntil(
-            [&] { return ManagerWindow() != nullptr && Started(1) && Started(2) && Started(3) && Started(4); }, 20000))
+            [&] {
+                return ManagerWindow() != nullptr && Started(1) && Started(2) && Started(3) && Started(4) &&
+                       ChildrenOf(manager_.id).size() >= 9;
+            },
+            20000))
             << "the manager did not bring up its desktops";
     }
 
