@@ -162,8 +162,20 @@ inline void EndById(DWORD id)
     }
 }
 
+// When the process was created, as a FILETIME value; 0 when it cannot be asked.
+inline uint64_t ProcessCreationTime(DWORD id)
+{
+    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!process || !GetProcessTimes(process.get(), &created, &exited, &kernel, &user))
+        return 0;
+    return uint64_t{created.dwHighDateTime} << 32 | created.dwLowDateTime;
+}
+
 // Ids of the running processes whose parent is the given process; with a program file name, only
-// those that run it.
+// those that run it. A process keeps the id of its parent after the parent ended, and ids are
+// used again at once (under Wine above all): a process older than the parent is the child of an
+// earlier holder of the id, such as the desktop process a program of another test started.
 inline std::vector<DWORD> ChildrenOf(DWORD parent, const wchar_t* exeName = nullptr)
 {
     std::vector<DWORD> ids;
@@ -172,12 +184,16 @@ inline std::vector<DWORD> ChildrenOf(DWORD parent, const wchar_t* exeName = null
     UniqueHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snap)
         return ids;
+    const uint64_t parentCreated = ProcessCreationTime(parent);
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
     for (BOOL ok = Process32FirstW(snap.get(), &entry); ok; ok = Process32NextW(snap.get(), &entry)) {
-        if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent &&
-            (!exeName || lstrcmpiW(entry.szExeFile, exeName) == 0))
-            ids.push_back(entry.th32ProcessID);
+        if (entry.th32ParentProcessID != parent || entry.th32ProcessID == parent ||
+            (exeName && lstrcmpiW(entry.szExeFile, exeName) != 0))
+            continue;
+        if (parentCreated != 0 && ProcessCreationTime(entry.th32ProcessID) < parentCreated)
+            continue;
+        ids.push_back(entry.th32ProcessID);
     }
     return ids;
 }
