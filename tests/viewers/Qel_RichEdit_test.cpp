@@ -284,8 +284,9 @@ TEST_F(RichEditTest, ProtectedTextChangesOnlyWhenAHandlerAgrees)
         question.chrg = {7, 8};
         EXPECT_EQ(SendMessageW(edit.hWnd(), WM_NOTIFY, question.nmhdr.idFrom, reinterpret_cast<LPARAM>(&question)),
                   c.refused);
-        if (c.answer >= 0)
+        if (c.answer >= 0) {
             EXPECT_EQ(asked, (std::vector<std::pair<long, long>>{{7, 8}}));
+        }
     }
     // Another window's notification is no question of this control's text.
     bool heard = false;
