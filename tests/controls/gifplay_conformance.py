@@ -37,7 +37,7 @@ def run_gifplay(path, outdir):
     """Runs gifplay; returns (exit code, stdout). A hang is recorded."""
     done = run_under_wine([os.path.join(BIN, "gifplay.exe"), "Z:" + path, "Z:" + outdir], TIMEOUT)
     if done is None:
-        fail(path, f"no answer within {TIMEOUT} s, twice")
+        fail(path, f"no answer within {TIMEOUT} s")
         return None, ""
     return done.returncode, done.stdout.strip()
 

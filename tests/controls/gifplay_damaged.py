@@ -51,7 +51,7 @@ def run(label, data, workdir, serial):
     try:
         done = run_under_wine([os.path.join(BIN, "gifplay.exe"), "Z:" + path, "Z:" + folder], TIMEOUT)
         if done is None:
-            return f"{label}: no answer within {TIMEOUT} s, twice"
+            return f"{label}: no answer within {TIMEOUT} s"
         if done.returncode not in (0, 1):
             return f"{label}: exit code {done.returncode} {done.stderr.strip()[:200]}"
         return None

@@ -50,14 +50,14 @@ def run_imgconv(path, out, gdiplus):
     name = os.path.relpath(path, DATA) + ("" if gdiplus else " (own readers)")
     done = run_under_wine(args, TIMEOUT)
     if done is None:
-        fail(name, f"no answer within {TIMEOUT} s, twice")
+        fail(name, f"no answer within {TIMEOUT} s")
         return None, ""
     last_stderr = done.stderr.strip()
     if done.returncode not in EXPECTED_CODES:
         fail(name, f"exit code {done.returncode} (3: not read, 4: exception, other: crashed?)")
     elif done.returncode == NO_PICTURE and "gave no picture" not in last_stderr:
         # imgconv always says why it found no picture: a silent 1 is a process ended from outside.
-        fail(name, "exit code 1 without imgconv's answer, twice: the process was ended before it answered")
+        fail(name, "exit code 1 without imgconv's answer: the process was ended before it answered")
     return done.returncode, done.stdout.strip()
 
 
@@ -202,7 +202,7 @@ def check_unreadable(out):
     missing = os.path.join(DATA, "no such picture.bmp")
     done = run_under_wine([os.path.join(BIN, "imgconv.exe"), "--no-gdiplus", "Z:" + missing, "Z:" + out], TIMEOUT)
     if done is None:
-        failures.append(f"missing file: no answer within {TIMEOUT} s, twice")
+        failures.append(f"missing file: no answer within {TIMEOUT} s")
     elif done.returncode != 3 or "could not be read" not in done.stderr:
         failures.append(f"missing file: exit code {done.returncode}, expected 3 with the reason; "
                         f"imgconv said: {done.stderr.strip()[:400]}")

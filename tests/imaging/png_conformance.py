@@ -15,7 +15,7 @@ import tempfile
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from host_programs import run_with_output_file  # noqa: E402
+from host_programs import run_under_wine  # noqa: E402
 
 SUITE = os.path.join(os.environ.get("VELMORA_TESTDATA_DIR", "/work/shared/testdata"), "png", "pngsuite")
 
@@ -100,8 +100,8 @@ def main():
         print(f"{count} references from Pillow in {refs}", flush=True)
         env = dict(os.environ, VELMORA_PNG_REFERENCE="Z:" + refs)
         exe = os.path.join(bin_dir, "imaging_png_conformance_test.exe")
-        done = run_with_output_file([exe, "--gtest_color=no"], env)
-        sys.stdout.write(done.stdout.decode("utf-8", "replace"))
+        done = run_under_wine([exe, "--gtest_color=no"], env=env)
+        sys.stdout.write(done.stdout + done.stderr)
         return done.returncode
 
 

@@ -23,7 +23,7 @@ from datetime import datetime, timezone
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from host_programs import run_with_output_file  # noqa: E402
+from host_programs import run_under_wine  # noqa: E402
 
 SUITE = os.path.join(os.environ.get("VELMORA_TESTDATA_DIR", "/work/shared/testdata"), "png", "pngsuite")
 BIN = os.environ.get("VELMORA_BIN", "")
@@ -108,9 +108,9 @@ def read_pam(path):
 
 def check_fixtures(folder):
     env = dict(os.environ, PNGW_OUT="Z:" + folder.replace("/", "\\"))
-    r = run_with_output_file([os.path.join(BIN, "imaging_pngw_fixtures_test.exe"), "--gtest_color=no"], env)
+    r = run_under_wine([os.path.join(BIN, "imaging_pngw_fixtures_test.exe"), "--gtest_color=no"], env=env)
     if r.returncode != 0:
-        fail("fixture program: " + r.stdout.decode(errors="replace")[-2000:])
+        fail("fixture program: " + (r.stdout + r.stderr)[-2000:])
         return
     with open(os.path.join(folder, "manifest.txt")) as f:
         manifest = [line.split() for line in f if line.strip()]
@@ -176,11 +176,11 @@ def round_trip(folder, name):
     stem = os.path.join(folder, name[:-4])
     for ending in (".pam", ".png"):
         args = [os.path.join(BIN, "imgconv.exe"), "--no-gdiplus", "Z:" + source, "Z:" + stem + ending]
-        r = run_with_output_file(args)
+        r = run_under_wine(args)
         if r.returncode != 0:
             # Every failure shows what imgconv printed: 1 no picture (with the step that gave
             # up), 2 not written, 3 not read, 4 an exception.
-            said = r.stdout.decode(errors="replace").strip()
+            said = (r.stdout + r.stderr).strip()
             return f"{name}: imgconv answered {r.returncode} for {ending}: {said!r}"
     return None
 
@@ -211,8 +211,8 @@ def check_no_zlib(folder):
     target = os.path.join(folder, "kept.png")
     with open(target, "wb") as f:
         f.write(b"old")
-    r = run_with_output_file([os.path.join(BIN, "imgconv.exe"), "--no-gdiplus", "--no-zlib",
-              "Z:" + os.path.join(SUITE, "basn2c08.png"), "Z:" + target])
+    r = run_under_wine([os.path.join(BIN, "imgconv.exe"), "--no-gdiplus", "--no-zlib",
+                        "Z:" + os.path.join(SUITE, "basn2c08.png"), "Z:" + target])
     if r.returncode != 2:
         fail(f"save without zlib answered {r.returncode}, expected 2")
     with open(target, "rb") as f:

@@ -23,6 +23,9 @@ import tempfile
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageStat
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from host_programs import run_under_wine  # noqa: E402
+
 BIN = os.environ["VELMORA_BIN"]
 TESTDATA = os.environ.get("VELMORA_TESTDATA_DIR", "/work/shared/testdata")
 failures = []
@@ -36,15 +39,12 @@ def check(condition, what):
 
 
 def imgconv(folder, options, source, target):
-    """Runs imgconv in folder; True when it saved the file. Its output goes to a file, not a pipe:
-    a Wine helper that inherits a pipe would keep the reader waiting."""
-    log = os.path.join(folder, "imgconv.log")
-    with open(log, "w") as out:
-        code = subprocess.call(["wine", os.path.join(BIN, "imgconv.exe"), *options, source, target],
-                               cwd=folder, stdin=subprocess.DEVNULL, stdout=out, stderr=out)
-    if code != 0:
-        print(f"imgconv {' '.join(options)} {source} {target}: exit {code} {open(log).read().strip()}")
-    return code == 0 and os.path.exists(os.path.join(folder, target))
+    """Runs imgconv in folder; True when it saved the file."""
+    done = run_under_wine([os.path.join(BIN, "imgconv.exe"), *options, source, target], cwd=folder)
+    if done.returncode != 0:
+        print(f"imgconv {' '.join(options)} {source} {target}: exit {done.returncode} "
+              f"{(done.stdout + done.stderr).strip()}")
+    return done.returncode == 0 and os.path.exists(os.path.join(folder, target))
 
 
 # ---- pictures and the pixels the image holds after loading them ----------------------------------

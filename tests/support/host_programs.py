@@ -6,39 +6,41 @@ import tempfile
 from PIL import Image
 
 
-def run_under_wine(args, timeout):
-    """Runs `wine ARGS...` with its output captured; returns the finished process, or None when
-    it gave no answer within `timeout` seconds twice in a row. Under heavy load Wine sometimes
-    stalls a start, or ends a process with code 1 before it has run a line of ours (our programs
-    always say why they end with 1): either is run once more with a NOTE, and only the second
-    time in a row counts."""
+def run_under_wine(args, timeout=None, env=None, cwd=None):
+    """Runs `wine ARGS...` and waits for the program itself to end. Returns it finished, with its
+    standard output and error as text, or None when it did not end within `timeout` seconds (it
+    is then ended). The output goes through files, never pipes: Wine's desktop process, which the
+    first program that needs a window starts, inherits that program's output and can hold a pipe
+    open long after the program ended; a reader of the pipe would wait for the desktop process.
+
+    Our programs print on every path, so a run that printed nothing at all ended before a line of
+    ours ran. Under Wine that happens, rarely, while the whole suite shares the prefix: the
+    process ends before its main() (code 1 or 5) and Wine says nothing. Such a run is run once
+    more, with a NOTE line that names it; a second one in a row is returned as it is."""
     done = None
     for attempt in (1, 2):
-        try:
-            done = subprocess.run(["wine", *args], capture_output=True, text=True, timeout=timeout,
-                                  stdin=subprocess.DEVNULL)
-        except subprocess.TimeoutExpired:
-            done = None
-            if attempt == 1:
-                print(f"NOTE: {' '.join(args)}: no answer within {timeout} s; run once more", flush=True)
-            continue
-        unheard = done.returncode == 1 and not done.stdout.strip() and not done.stderr.strip()
-        if not unheard or attempt == 2:
+        done = _run_once(args, timeout, env, cwd)
+        if done is None or done.stdout.strip() or done.stderr.strip() or attempt == 2:
             break
-        print(f"NOTE: {' '.join(args)}: ended with code 1 before it answered; run once more", flush=True)
+        print(f"NOTE: {' '.join(args)}: ended with code {done.returncode} before it printed a word; "
+              "run once more", flush=True)
     return done
 
 
-def run_with_output_file(args, env=None):
-    """Runs `wine ARGS...` with its output (stdout and stderr, as bytes in `.stdout`) through a
-    file, not a pipe: Wine's desktop process, started by a program that opens a window, inherits
-    the output and can hold a pipe open long after the program ended."""
-    with tempfile.TemporaryFile() as out:
-        done = subprocess.run(["wine", *args], env=env, stdin=subprocess.DEVNULL, stdout=out,
-                              stderr=subprocess.STDOUT)
+def _run_once(args, timeout, env, cwd):
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        program = subprocess.Popen(["wine", *args], env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out,
+                                   stderr=err)
+        try:
+            code = program.wait(timeout)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            program.wait()
+            return None
         out.seek(0)
-        done.stdout = out.read()
-    return done
+        err.seek(0)
+        return subprocess.CompletedProcess(args, code, out.read().decode("utf-8", "replace"),
+                                           err.read().decode("utf-8", "replace"))
 
 
 def read_pam(path):

@@ -105,8 +105,10 @@ int Run(const std::wstring& input, const std::wstring& outDir)
                       player.FrameProperty(i, 3), player.FrameProperty(i, 4));
         lines += line;
     }
-    if (!WriteAll(outDir + L"\\frames.txt", lines))
+    if (!WriteAll(outDir + L"\\frames.txt", lines)) {
+        std::fprintf(stderr, "gifplay: cannot write frames.txt into the output folder\n");
         return 2;
+    }
     std::printf("%d %d %d %d\n", count, width, height, player.LoopCount());
     return 0;
 }

@@ -193,8 +193,10 @@ int main()
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (!argv)
+    if (!argv) {
+        std::fprintf(stderr, "imgconv: the command line could not be read\n");
         return kWrongArguments;
+    }
     int code;
     try {
         code = Run(argc, argv);
