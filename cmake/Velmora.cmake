@@ -109,9 +109,11 @@ function(velmora_program name)
   velmora_link_static(${name})
 endfunction()
 
+# Wine's own errors of memory layout stay on: a process it cannot lay out ends before any line
+# of ours runs, and this is then the only word of why.
 function(velmora_test_env test prefix)
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
-    "WINEPREFIX=${prefix}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml="
+    "WINEPREFIX=${prefix}" "WINEDEBUG=-all,err+virtual" "WINEDLLOVERRIDES=mscoree,mshtml="
     "VELMORA_BIN=${VELMORA_BIN}" "VELMORA_TESTDATA_DIR=${VELMORA_TESTDATA_DIR}")
 endfunction()
 

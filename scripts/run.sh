@@ -3,6 +3,7 @@
 # With no DISPLAY it runs on its own Xvfb and saves a screenshot every few seconds.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/fixed-layout.sh"
 build=${BUILD_DIR:-$root/build}
 export BUILD_DIR=$build
 

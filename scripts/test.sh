@@ -4,6 +4,7 @@
 # this script starts and stops; everything else runs with Wine's null display driver.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/fixed-layout.sh"
 build=${BUILD_DIR:-$root/build}
 export BUILD_DIR=$build
 

@@ -11,23 +11,7 @@ def run_under_wine(args, timeout=None, env=None, cwd=None):
     standard output and error as text, or None when it did not end within `timeout` seconds (it
     is then ended). The output goes through files, never pipes: Wine's desktop process, which the
     first program that needs a window starts, inherits that program's output and can hold a pipe
-    open long after the program ended; a reader of the pipe would wait for the desktop process.
-
-    Our programs print on every path, so a run that printed nothing at all ended before a line of
-    ours ran. Under Wine that happens, rarely, while the whole suite shares the prefix: the
-    process ends before its main() (code 1 or 5) and Wine says nothing. Such a run is run once
-    more, with a NOTE line that names it; a second one in a row is returned as it is."""
-    done = None
-    for attempt in (1, 2):
-        done = _run_once(args, timeout, env, cwd)
-        if done is None or done.stdout.strip() or done.stderr.strip() or attempt == 2:
-            break
-        print(f"NOTE: {' '.join(args)}: ended with code {done.returncode} before it printed a word; "
-              "run once more", flush=True)
-    return done
-
-
-def _run_once(args, timeout, env, cwd):
+    open long after the program ended; a reader of the pipe would wait for the desktop process."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         program = subprocess.Popen(["wine", *args], env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out,
                                    stderr=err)
