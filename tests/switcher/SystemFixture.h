@@ -169,20 +169,13 @@ protected:
     void HotKey(int id) { PostMessageW(managerWindow, WM_HOTKEY, static_cast<WPARAM>(id), 0); }
 
     // Waits until a switcher has put a new thumbnail on the clipboard.
-    // Waits for a new thumbnail block on the clipboard and hands back what was read with it: read
-    // once more, the clipboard may be held by the other switchers (busy under load) or changed.
-    bool WaitForPublish(DWORD sequenceBefore, ClipboardContents* contents = nullptr, DWORD timeoutMs = 10000)
+    bool WaitForPublish(DWORD sequenceBefore, DWORD timeoutMs = 10000)
     {
         return PumpUntil(
             [&] {
                 if (GetClipboardSequenceNumber() == sequenceBefore)
                     return false;
-                ClipboardContents read = ReadClipboard();
-                if (!read.hasBlock)
-                    return false;
-                if (contents)
-                    *contents = std::move(read);
-                return true;
+                return ReadClipboard().hasBlock;
             },
             timeoutMs);
     }

@@ -147,10 +147,10 @@ TEST_F(PreviewSystem, TheEventOpensThePreviewAndAClickOnBox3SwitchesToDesktop3)
     const DWORD sequence = GetClipboardSequenceNumber();
     const POINT box3 = Centre(3);
     MouseClick(box3.x, box3.y, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-    ClipboardContents c;
-    ASSERT_TRUE(WaitForPublish(sequence, &c)) << "switcher 1 published nothing";
+    ASSERT_TRUE(WaitForPublish(sequence)) << "switcher 1 published nothing";
     EXPECT_FALSE(PreviewShown());
     // The thumbnail made when the preview opened: the screen of one colour.
+    const ClipboardContents c = ReadClipboard();
     ASSERT_EQ(static_cast<std::int64_t>(c.block.size()), thumbBytes);
     const auto stride = modResize::RowStride(layout->thumb.cx);
     const std::uint8_t* middle = c.block.data() + (th / 2) * stride + 3 * (layout->thumb.cx / 2);

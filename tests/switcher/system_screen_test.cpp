@@ -11,15 +11,15 @@ TEST_F(System, AScreenOfOneColourGivesAThumbnailOfThatColour)
     const COLORREF colour = RGB(40, 160, 90);
     const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
     bool published = false;
-    ClipboardContents c;
     {
         ScreenCover cover(colour);
         ASSERT_NE(cover.Window(), nullptr);
         const DWORD sequence = GetClipboardSequenceNumber();
         HotKey(2);
-        published = WaitForPublish(sequence, &c);
+        published = WaitForPublish(sequence);
     }
     ASSERT_TRUE(published);
+    const ClipboardContents c = ReadClipboard();
     ASSERT_EQ(static_cast<std::int64_t>(c.block.size()), thumbBytes);
     const int tw = ThumbSize(w), th = ThumbSize(h);
     const auto stride = modResize::RowStride(tw);

@@ -26,8 +26,8 @@ TEST_F(System, AHotKeyMakesTheSwitcherPublishItsThumbnailAndSwitch)
     PutText("kept across the switch");
     DWORD sequence = GetClipboardSequenceNumber();
     HotKey(3); // desktop 1 is shown: switcher 1 captures, asks for desktop 3 and publishes
-    ClipboardContents c;
-    ASSERT_TRUE(WaitForPublish(sequence, &c)) << "switcher 1 published nothing";
+    ASSERT_TRUE(WaitForPublish(sequence)) << "switcher 1 published nothing";
+    const ClipboardContents c = ReadClipboard();
     EXPECT_EQ(static_cast<std::int64_t>(c.block.size()), thumbBytes);
     EXPECT_EQ(c.text, "kept across the switch");
 
