@@ -64,7 +64,7 @@ inline ClipboardContents ReadClipboard()
 {
     ClipboardContents c;
     // The other switchers open the clipboard as soon as they hear of a new block: wait for them.
-    const ULONGLONG end = GetTickCount64() + 2000;
+    const ULONGLONG end = GetTickCount64() + 10000;
     while (!OpenClipboard(nullptr)) {
         if (GetTickCount64() >= end)
             return c;
