@@ -27,7 +27,15 @@ TEST_F(System, AHotKeyMakesTheSwitcherPublishItsThumbnailAndSwitch)
     DWORD sequence = GetClipboardSequenceNumber();
     HotKey(3); // desktop 1 is shown: switcher 1 captures, asks for desktop 3 and publishes
     ASSERT_TRUE(WaitForPublish(sequence)) << "switcher 1 published nothing";
-    const ClipboardContents c = ReadClipboard();
+    // Under Wine a read soon after the publish can miss the text for a moment (more so under
+    // load); a switcher that dropped it would leave it missing for good.
+    ClipboardContents c;
+    PumpUntil(
+        [&] {
+            c = ReadClipboard();
+            return c.text == "kept across the switch";
+        },
+        5000);
     EXPECT_EQ(static_cast<std::int64_t>(c.block.size()), thumbBytes);
     EXPECT_EQ(c.text, "kept across the switch");
 
