@@ -7,6 +7,7 @@
 #include "common/AppIcon.h"
 #include "common/ErrLog.h"
 #include "common/EventNames.h"
+#include "common/HotKeyName.h"
 #include "common/NumberedError.h"
 #include "common/Registry.h"
 #include "common/StartProgram.h"
@@ -196,7 +197,7 @@ LRESULT frmVL::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 
 std::wstring frmVL::HotKeyText(short modifiers, short key)
 {
-    return std::to_wstring(modifiers) + L" + " + VirtualKeyName(key);
+    return std::to_wstring(modifiers) + L" + " + HotKeyName(key);
 }
 
 bool frmVL::ReadHotKeyPair(int id, short& key, short& modifiers) const

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "common/ErrLog.h"
+#include "common/HotKeyName.h"
 
 std::array<std::int16_t, kShortCutSlots> ShortCutKeys{};
 std::array<std::int16_t, kShortCutSlots> ShortCutMods{};
@@ -33,13 +33,7 @@ std::wstring ShortCutCaption(int key, int mods)
         text = L"CTRL + ";
     if (mods == 1 || mods == 3)
         text += L"ALT + ";
-    std::wstring name = VirtualKeyName(key);
-    // Some keyboard drivers have no name for the numeric pad: a label must still say the key.
-    if (name.empty())
-        name = key >= VK_NUMPAD0 && key <= VK_NUMPAD9 ? L"Num " + std::to_wstring(key - VK_NUMPAD0)
-               : key == VK_ADD                        ? std::wstring(L"Num +")
-                                                      : L"Key " + std::to_wstring(key);
-    return text + name;
+    return text + HotKeyName(key);
 }
 
 int FindShortCutOwner(int key, int mods, int exceptSlot)

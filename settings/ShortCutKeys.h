@@ -24,8 +24,7 @@ struct ShortCutSlot {
 // Slot 1 to 6.
 const ShortCutSlot& ShortCutSlotInfo(int slot);
 
-// "CTRL + ", "ALT + " as the modifiers ask, then the keyboard layout's name of the key (or,
-// where the layout has none, "Num n", "Num +" or "Key <code>").
+// "CTRL + ", "ALT + " as the modifiers ask, then the key's name (HotKeyName).
 std::wstring ShortCutCaption(int key, int mods);
 
 // The slot (1 to 6), other than exceptSlot, that already holds the combination; 0 for none.

@@ -5,6 +5,7 @@
 #include "common/DefPrefsHandles.h"
 #include "common/ErrLog.h"
 #include "common/GlobalMemory.h"
+#include "common/HotKeyName.h"
 #include "common/Rounding.h"
 #include "common/StartProgram.h"
 #include "common/EventNames.h"
@@ -557,7 +558,7 @@ void mainW::ReadDesktopLabels()
             label += L"CTRL + ";
         if (modifiers == 1 || modifiers == 3)
             label += L"ALT + ";
-        label += VirtualKeyName(key) + L")";
+        label += HotKeyName(key) + L")";
         labelText_[static_cast<size_t>(k - 1)] = label;
 
         Qel_memDC& image = labelDC_[static_cast<size_t>(k - 1)];

@@ -6,6 +6,7 @@
 #include "ManagerTestSupport.h"
 #include "common/AnsiText.h"
 #include "common/ErrLog.h"
+#include "common/HotKeyName.h"
 #include "manager/frmVL.h"
 
 using namespace mtest;
@@ -280,7 +281,7 @@ TEST_F(ManagerWindow, ANewPairHeldElsewhereIsLoggedAndLeftUnregistered)
     WriteDword(L"ShowPrevWinKeyMod", MOD_ALT | MOD_CONTROL);
     form_.ReloadHotKeys();
     const std::string line =
-        WideToAnsi(L"Velmora: Failed to register the following hotkey: 3 + " + VirtualKeyName(VK_F12) + L"\r\n");
+        WideToAnsi(L"Velmora: Failed to register the following hotkey: 3 + " + HotKeyName(VK_F12) + L"\r\n");
     EXPECT_NE(NewLog().find(line), std::string::npos) << NewLog();
     EXPECT_EQ(form_.HotKeyRegistered(6), 0);
     EXPECT_TRUE(other.Free(MOD_ALT | MOD_CONTROL, 107)) << "the old key must be given back";

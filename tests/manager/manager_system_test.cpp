@@ -11,6 +11,7 @@
 #include "ManagerTestSupport.h"
 #include "common/AnsiText.h"
 #include "common/ErrLog.h"
+#include "common/HotKeyName.h"
 #include "common/WinAPIError.h"
 #include "common/WindowMark.h"
 
@@ -370,9 +371,9 @@ TEST_F(ManagerSystem, AHotKeyHeldElsewhereIsLoggedAndTheViewerStarts)
     StartManager();
     ASSERT_TRUE(PumpUntil([&] { return !ViewerMarks().empty(); }, 5000)) << "the viewer was not started";
     const std::string expected =
-        WideToAnsi(L"Velmora: Failed to register the following hotkey: 3 + " + VirtualKeyName(99) + L"\r\n");
+        WideToAnsi(L"Velmora: Failed to register the following hotkey: 3 + " + HotKeyName(99) + L"\r\n");
     EXPECT_NE(NewLog().find(expected), std::string::npos) << NewLog();
-    EXPECT_EQ(NewLog().find("Failed to register the following hotkey: 3 + " + WideToAnsi(VirtualKeyName(98))),
+    EXPECT_EQ(NewLog().find("Failed to register the following hotkey: 3 + " + WideToAnsi(HotKeyName(98))),
               std::string::npos);
     // Started once, by its full path, with no argument.
     EXPECT_EQ(ViewerMarks(), std::vector<std::string>{"viewer [\"" + WideToAnsi(folder_) + "\\VelmoraError.exe\"]"});

@@ -8,7 +8,7 @@
 
 #include <winternl.h>
 
-#include "common/ErrLog.h"
+#include "common/HotKeyName.h"
 #include "common/EventNames.h"
 #include "common/Handles.h"
 #include "settings/SettingsKey.h"
@@ -69,10 +69,10 @@ TEST_F(SettingsKeyTest, AnEmptyRegistryGivesEveryDefault)
     }
     for (int n = 1; n <= 4; ++n)
         EXPECT_EQ(ReadDesktopName(n), L"Desktop " + std::to_wstring(n));
-    EXPECT_EQ(ShortCutCaption(97, 3), L"CTRL + ALT + " + VirtualKeyName(97));
-    EXPECT_EQ(ShortCutCaption(65, 0), VirtualKeyName(65));
-    EXPECT_EQ(ShortCutCaption(65, 1), L"ALT + " + VirtualKeyName(65));
-    EXPECT_EQ(ShortCutCaption(65, 2), L"CTRL + " + VirtualKeyName(65));
+    EXPECT_EQ(ShortCutCaption(97, 3), L"CTRL + ALT + " + HotKeyName(97));
+    EXPECT_EQ(ShortCutCaption(65, 0), HotKeyName(65));
+    EXPECT_EQ(ShortCutCaption(65, 1), L"ALT + " + HotKeyName(65));
+    EXPECT_EQ(ShortCutCaption(65, 2), L"CTRL + " + HotKeyName(65));
 }
 
 TEST_F(SettingsKeyTest, BadStoredValuesFallBackToTheDefaults)

@@ -53,6 +53,18 @@ inline Bytes Block(int w, int h, COLORREF bottom, COLORREF rest)
 }
 
 // The system's events, made by the test as the manager would make them.
+// The desktop names and keys back to their defaults: no value stored.
+inline void ClearDesktopSettings()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Velmora", 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    for (int k = 1; k <= 4; ++k)
+        for (const wchar_t* suffix : {L"Name", L"Key", L"KeyMod"})
+            RegDeleteValueW(key, (L"Desktop" + std::to_wstring(k) + suffix).c_str());
+    RegCloseKey(key);
+}
+
 class SystemEvents {
 public:
     explicit SystemEvents(int count = kEventCount)

@@ -54,6 +54,16 @@ TEST_F(Switcher1, TheLayoutOfThisScreen)
     switchertest::ExpectLayout(*form, *layout);
 }
 
+// Wine's X11 driver has no name for the numeric pad's digits: the labels still say the key.
+TEST_F(Switcher1, TheLabelsNameTheirNumericPadKeys)
+{
+    switchertest::ClearDesktopSettings();
+    Send(Name("ReadRegSwitcher1"));
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_EQ(form->LabelText(k),
+                  L"Desktop " + std::to_wstring(k) + L"   (CTRL + ALT + Num " + std::to_wstring(k) + L")");
+}
+
 TEST_F(Switcher1, AThumbnailArrivingWhileThePreviewIsOpenShowsInItsBox)
 {
     Send(Name("ShowPreviewSwitcher1"));

@@ -6,7 +6,7 @@
 
 #include "common/CompDefaultPrefs.h"
 #include "common/DefPrefsHandles.h"
-#include "common/ErrLog.h"
+#include "common/HotKeyName.h"
 #include "common/UserSettings.h"
 #include "controls/GraphicsHelpers.h"
 #include "tests/support/TestSupport.h"
@@ -20,17 +20,6 @@ namespace {
 using namespace switchertest;
 
 const wchar_t kSettingsKey[] = L"Software\\Velmora";
-
-void ClearSettings()
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
-        return;
-    for (int k = 1; k <= 4; ++k)
-        for (const wchar_t* suffix : {L"Name", L"Key", L"KeyMod"})
-            RegDeleteValueW(key, (L"Desktop" + std::to_wstring(k) + suffix).c_str());
-    RegCloseKey(key);
-}
 
 void Store(const std::wstring& name, DWORD type, const void* data, DWORD bytes)
 {
@@ -65,20 +54,20 @@ SIZE Measured(const std::wstring& text)
 
 std::wstring DefaultLabel(int k)
 {
-    return L"Desktop " + std::to_wstring(k) + L"   (CTRL + ALT + " + VirtualKeyName(96 + k) + L")";
+    return L"Desktop " + std::to_wstring(k) + L"   (CTRL + ALT + " + HotKeyName(96 + k) + L")";
 }
 
 class Preview : public Switcher1 {
 protected:
     void SetUp() override
     {
-        ClearSettings();
+        ClearDesktopSettings();
         Switcher1::SetUp();
     }
     void TearDown() override
     {
         Switcher1::TearDown();
-        ClearSettings();
+        ClearDesktopSettings();
     }
     bool Shown() const { return IsWindowVisible(form->hWnd()) != FALSE; }
     bool BackdropShown() const { return IsWindowVisible(form->Backdrop().hWnd()) != FALSE; }
@@ -179,7 +168,7 @@ TEST_F(Preview, ReadRegSwitcherTakesNewNamesWidthsTopLinesAndRegion)
     StoreName(4, L"50%% of %work%", REG_EXPAND_SZ);
     Send(Name("ReadRegSwitcher1"));
 
-    EXPECT_EQ(form->LabelText(2), L"A much longer name for the second desktop   (CTRL + ALT + " + VirtualKeyName(98) +
+    EXPECT_EQ(form->LabelText(2), L"A much longer name for the second desktop   (CTRL + ALT + " + HotKeyName(98) +
                                       L")");
     EXPECT_EQ(form->LabelText(4), DefaultLabel(4)) << "an expandable name falls back to the default";
     const int after = form->DeskName(2).ScaleWidth();
@@ -206,17 +195,17 @@ TEST_F(Preview, HotKeyLabelsShowTheStoredModifiersOrTheDefaults)
         std::optional<DWORD> key, modifiers;
         std::wstring expected;
     } cases[] = {
-        {"key without modifier value", 120, std::nullopt, name3 + L"CTRL + ALT + " + VirtualKeyName(99) + L")"},
-        {"modifier without key value", std::nullopt, 1, name3 + L"CTRL + ALT + " + VirtualKeyName(99) + L")"},
-        {"no modifier", 120, 0, name3 + VirtualKeyName(120) + L")"},
-        {"unknown modifier", 120, 4, name3 + VirtualKeyName(120) + L")"},
-        {"alt", 120, 1, name3 + L"ALT + " + VirtualKeyName(120) + L")"},
-        {"ctrl", 120, 2, name3 + L"CTRL + " + VirtualKeyName(120) + L")"},
-        {"both", 120, 3, name3 + L"CTRL + ALT + " + VirtualKeyName(120) + L")"},
-        {"key beyond 16 bits", 0x10078, 2, name3 + L"CTRL + ALT + " + VirtualKeyName(99) + L")"},
+        {"key without modifier value", 120, std::nullopt, name3 + L"CTRL + ALT + " + HotKeyName(99) + L")"},
+        {"modifier without key value", std::nullopt, 1, name3 + L"CTRL + ALT + " + HotKeyName(99) + L")"},
+        {"no modifier", 120, 0, name3 + HotKeyName(120) + L")"},
+        {"unknown modifier", 120, 4, name3 + HotKeyName(120) + L")"},
+        {"alt", 120, 1, name3 + L"ALT + " + HotKeyName(120) + L")"},
+        {"ctrl", 120, 2, name3 + L"CTRL + " + HotKeyName(120) + L")"},
+        {"both", 120, 3, name3 + L"CTRL + ALT + " + HotKeyName(120) + L")"},
+        {"key beyond 16 bits", 0x10078, 2, name3 + L"CTRL + ALT + " + HotKeyName(99) + L")"},
     };
     for (const Case& c : cases) {
-        ClearSettings();
+        ClearDesktopSettings();
         if (c.key)
             StoreNumber(L"Desktop3Key", *c.key);
         if (c.modifiers)

@@ -12,6 +12,7 @@
 
 #include "common/AnsiText.h"
 #include "common/ErrLog.h"
+#include "common/HotKeyName.h"
 #include "tests/support/Screenshot.h"
 #include "tests/switcher/SystemFixture.h"
 
@@ -117,7 +118,7 @@ TEST_F(ErrorViewerSystem, AHotKeyHeldElsewhereBringsUpTheViewerWithTheNewLogLine
     ASSERT_GE(log.size(), logBefore.size());
     ASSERT_EQ(log.compare(0, logBefore.size(), logBefore), 0) << "the log lost what it held";
     const std::string reason = "Velmora: Failed to register the following hotkey: " + std::to_string(modifiers_) +
-                               " + " + WideToAnsi(VirtualKeyName(key_));
+                               " + " + WideToAnsi(HotKeyName(key_));
     const std::string added = log.substr(logBefore.size());
     const size_t at = added.find(reason);
     std::string line;
