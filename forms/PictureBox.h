@@ -29,6 +29,9 @@ public:
     int Top() const;
     int Width() const;
     int Height() const;
+    // The inner coordinates: the box's own device context has its origin at the top left.
+    int ScaleLeft() const { return 0; }
+    int ScaleTop() const { return 0; }
     // The inner size; the box has no border, so it equals the outer size.
     int ScaleWidth() const { return Width(); }
     int ScaleHeight() const { return Height(); }

@@ -266,8 +266,11 @@ void mainW::LoadBusyAnimation()
 {
     const std::wstring file = forms::App::Path() + L"\\ajax-loader.gif";
     if (busyGif_->LoadGIF(file, 1, this, hWnd()) >= 1) {
+        // The animation draws into the own box's device context (GetRenderDC), so its place is
+        // given in the box's own coordinates, not the form's.
         const forms::PictureBox& own = picture1_[static_cast<size_t>(ownDesk_ - 1)];
-        busyGif_->SetAnimationBkg(0, 0xFFFFFF, own.Left(), own.Top(), own.ScaleWidth(), own.ScaleHeight(), 8, -1);
+        busyGif_->SetAnimationBkg(0, 0xFFFFFF, own.ScaleLeft(), own.ScaleTop(), own.ScaleWidth(), own.ScaleHeight(),
+                                  8, -1);
     } else {
         // Without the file the preview runs without the animation.
         busyGif_->UnloadGIF();

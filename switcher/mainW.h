@@ -60,6 +60,8 @@ public:
     // The bar's buttons: start the settings program, and the help viewer.
     const Qel_StyleButton& cmdStartCN() const { return cmdStartCN_; }
     const Qel_StyleButton& cmdHelp() const { return cmdHelp_; }
+    // The busy animation that plays in the own box while the preview opens.
+    cGIFViewer& BusyGif() { return *busyGif_; }
     // The backdrop; the program loads it after the form.
     FormBg& Backdrop() { return formBg_; }
 

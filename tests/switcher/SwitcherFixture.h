@@ -104,7 +104,7 @@ protected:
         if (EventsExistElsewhere())
             GTEST_SKIP() << "another program holds the system's events";
         events = std::make_unique<SystemEvents>();
-        form = std::make_unique<mainW>(L" 1");
+        form = std::make_unique<mainW>(L" " + std::to_wstring(Desktop()));
         ASSERT_TRUE(form->LoadForm());
         ASSERT_FALSE(form->StartFailed());
         // As the program does: the backdrop is loaded after the form.
@@ -128,6 +128,9 @@ protected:
         Pump();
     }
     static std::string Name(const char* suffix) { return std::string("Local\\qelware_") + suffix; }
+
+    // The desktop the form in this process believes it is on.
+    virtual int Desktop() const { return 1; }
 
     std::unique_ptr<SystemEvents> events;
     std::unique_ptr<mainW> form;

@@ -7,8 +7,10 @@
 
 #include "tests/support/Screenshot.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -77,6 +79,90 @@ TEST_F(Switcher1, AThumbnailArrivingWhileThePreviewIsOpenShowsInItsBox)
     EXPECT_EQ(ScreenPixel(box.left, box.top + h / 2), RGB(128, 128, 128)) << "the box shows its frame";
     Send(Name("ShowPreviewSwitcher1"));
 }
+
+// The switcher form of desktop 1 or 4 in this process, its preview open.
+class BusyAnimation : public Switcher1, public ::testing::WithParamInterface<int> {
+protected:
+    int Desktop() const override { return GetParam(); }
+    void SetUp() override
+    {
+        // Without a taskbar a switcher of desktops 2 to 4 starts a shell of its own.
+        ASSERT_TRUE(testsupport::PumpUntil([] { return FindWindowA("Shell_TrayWnd", "") != nullptr; }, 10000));
+        Switcher1::SetUp();
+    }
+};
+
+// The screen's pixels of a rectangle as COLORREFs, top row first.
+std::vector<COLORREF> ScreenPixels(const RECT& area)
+{
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    WindowDC screen(nullptr);
+    UniqueBitmap section(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    UniqueDC copy(CreateCompatibleDC(screen.get()));
+    std::vector<COLORREF> pixels;
+    if (!section || !copy)
+        return pixels;
+    HGDIOBJ old = SelectObject(copy.get(), section.get());
+    BitBlt(copy.get(), 0, 0, w, h, screen.get(), area.left, area.top, SRCCOPY);
+    SelectObject(copy.get(), old);
+    const auto* bgra = static_cast<const std::uint8_t*>(bits);
+    pixels.resize(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = RGB(bgra[4 * i + 2], bgra[4 * i + 1], bgra[4 * i]);
+    return pixels;
+}
+
+TEST_P(BusyAnimation, DrawsCentredInTheOwnBox)
+{
+    const int k = GetParam();
+    cGIFViewer& gif = form->BusyGif();
+    ASSERT_GT(gif.Width(), 0) << "no busy animation beside the program";
+    Send(Name(("ShowPreviewSwitcher" + std::to_string(k)).c_str()));
+    ASSERT_TRUE(IsWindowVisible(form->hWnd()));
+
+    // One frame of the animation drawn as the preview draws it while the thumbnail scales.
+    gif.SetAnimationState(4);
+    // Wine hands a window's drawing to the X server from its message loop.
+    testsupport::PumpFor(200);
+    testsupport::SaveScreenshot(L"preview_busy_" + std::to_wstring(k) + L".png");
+
+    // Again over the box in one colour, which shows where it draws.
+    const RECT box = switchertest::PlaceOf(form->Picture1(k));
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    const COLORREF cover = RGB(30, 90, 200);
+    UniqueBrush brush(CreateSolidBrush(cover));
+    const RECT inside{0, 0, w, h};
+    FillRect(form->Picture1(k).hDC(), &inside, brush.get());
+    gif.SetAnimationState(4);
+    testsupport::PumpFor(200);
+
+    const std::vector<COLORREF> pixels = ScreenPixels(box);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(w) * h);
+    RECT drawn{w, h, -1, -1};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (pixels[static_cast<size_t>(y) * w + x] != cover) {
+                drawn.left = std::min<LONG>(drawn.left, x);
+                drawn.top = std::min<LONG>(drawn.top, y);
+                drawn.right = std::max<LONG>(drawn.right, x + 1);
+                drawn.bottom = std::max<LONG>(drawn.bottom, y + 1);
+            }
+    const int left = (w - gif.Width()) / 2, top = (h - gif.Height()) / 2;
+    EXPECT_EQ(drawn.left, left);
+    EXPECT_EQ(drawn.top, top);
+    EXPECT_EQ(drawn.right, left + gif.Width());
+    EXPECT_EQ(drawn.bottom, top + gif.Height());
+    Send(Name(("ShowPreviewSwitcher" + std::to_string(k)).c_str()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops1And4, BusyAnimation, ::testing::Values(1, 4));
 
 // The system with a screen of one colour behind the preview, so that the own thumbnail made
 // at the opening is known.
