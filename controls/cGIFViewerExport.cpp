@@ -3,6 +3,7 @@
 #include "controls/cGIFViewer.h"
 
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -131,10 +132,15 @@ PicturePtr cGIFViewer::FrameToGif(int32_t Index)
     const bool resume = animationState_ == 1;
     if (resume)
         SetAnimationState(2);
-    std::vector<uint8_t> gif;
     PicturePtr picture;
-    if (EncodeFrameGif(Index, gif))
-        picture = BytesToPicture(gif.data(), gif.size());
+    try {
+        std::vector<uint8_t> gif;
+        if (EncodeFrameGif(Index, gif))
+            picture = BytesToPicture(gif.data(), gif.size());
+    } catch (const std::exception&) {
+        // No memory for the encoding (a frame can be as large as 65535 x 65535): no picture,
+        // and a paused animation must still go on.
+    }
     if (resume)
         SetAnimationState(1);
     return picture;

@@ -5,9 +5,36 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <new>
 #include <random>
 
 using namespace giftest;
+
+// While set, every allocation of this many bytes or more fails, as it would with the memory
+// exhausted.
+static std::atomic<size_t> g_failAllocationsFrom{0};
+
+void* operator new(size_t n)
+{
+    const size_t from = g_failAllocationsFrom.load();
+    if (from != 0 && n >= from)
+        throw std::bad_alloc();
+    if (void* p = HeapAlloc(GetProcessHeap(), 0, n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    if (p)
+        HeapFree(GetProcessHeap(), 0, p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    operator delete(p);
+}
+
 
 namespace {
 
@@ -131,25 +158,51 @@ TEST(cGIFViewerExport, FrameImageKinds)
     EXPECT_EQ((std::vector<uint8_t>(bits + 4, bits + 7)), (std::vector<uint8_t>{0, 1, 1})) << "top row";
 }
 
+// Three full frames of side x side, loaded with an owner and a timer, and playing.
+struct PlayingAnimation {
+    explicit PlayingAnimation(int side) : canvas(side, side, 0)
+    {
+        GifBuilder g(side, side, kRgb);
+        for (int i = 0; i < 3; ++i)
+            g.Control(0, 1000).Image(0, 0, side, side, Fill(side, side, static_cast<uint8_t>(1 + i)));
+        file = std::make_unique<TempGif>(g.Trailer().bytes);
+        owner.target = canvas.dc();
+        loaded = v.LoadGIF(file->path, 1, &owner, timer.hwnd);
+        v.SetAnimationState(1);
+    }
+    ~PlayingAnimation() { v.SetAnimationState(0); }
+
+    std::unique_ptr<TempGif> file;
+    TimerWindow timer;
+    Canvas canvas;
+    Recorder owner;
+    cGIFViewer v;
+    int32_t loaded = 0;
+};
+
 TEST(cGIFViewerExport, ExportWhilePlayingMovesOneFrameOn)
 {
-    GifBuilder g(2, 2, kRgb);
-    for (int i = 0; i < 3; ++i)
-        g.Control(0, 1000).Image(0, 0, 2, 2, Fill(2, 2, static_cast<uint8_t>(1 + i)));
-    TempGif file(g.Trailer().bytes);
-    TimerWindow timer;
-    Canvas canvas(2, 2, 0);
-    Recorder owner;
-    owner.target = canvas.dc();
-    cGIFViewer v;
-    ASSERT_EQ(v.LoadGIF(file.path, 1, &owner, timer.hwnd), 3);
-    v.SetAnimationState(1);
-    ASSERT_NE(v.FrameImage(3, 0), nullptr);
-    EXPECT_EQ(v.AnimationState(), 1);
-    EXPECT_EQ(v.AnimationIndex(), 2);
-    ASSERT_NE(v.FrameImage(3, 1), nullptr);
-    EXPECT_EQ(v.AnimationIndex(), 3);
-    v.SetAnimationState(0);
+    PlayingAnimation a(2);
+    ASSERT_EQ(a.loaded, 3);
+    ASSERT_NE(a.v.FrameImage(3, 0), nullptr);
+    EXPECT_EQ(a.v.AnimationState(), 1);
+    EXPECT_EQ(a.v.AnimationIndex(), 2);
+    ASSERT_NE(a.v.FrameImage(3, 1), nullptr);
+    EXPECT_EQ(a.v.AnimationIndex(), 3);
+}
+
+TEST(cGIFViewerExport, NoMemoryForTheEncodingGivesNoPictureAndTheAnimationGoesOn)
+{
+    PlayingAnimation a(100);
+    ASSERT_EQ(a.loaded, 3);
+    PicturePtr picture;
+    g_failAllocationsFrom = 100 * 100;  // the encoder's output buffer is larger than the frame
+    EXPECT_NO_THROW(picture = a.v.FrameImage(2, 0));
+    g_failAllocationsFrom = 0;
+    EXPECT_EQ(picture, nullptr);
+    EXPECT_EQ(a.v.AnimationState(), 1) << "the animation stayed paused";
+    EXPECT_EQ(a.v.AnimationIndex(), 2) << "resumed one frame on, as after an export that worked";
+    EXPECT_NE(a.v.FrameImage(2, 0), nullptr) << "the player works on";
 }
 
 } // namespace
