@@ -200,21 +200,33 @@ TEST(cGIFViewerPlay, PlayersShareOneTimerWindow)
 
 TEST(cGIFViewerPlay, GoingAwayWhilePlayingLeavesNoTimerBehind)
 {
+    // The owner outlives the player, so that a late tick of a gone player would show in it.
     TimerWindow shared;
-    auto p = std::make_unique<Player>(Animation(3, 0));
-    ASSERT_EQ(p->Load(true, shared.hwnd), 3);
-    p->viewer.SetMinimumDelay(10);
-    p->viewer.SetAnimationState(1);
+    TempGif file(Animation(3, 0));
+    Canvas canvas{2, 2, RGB(1, 2, 3)};
+    Recorder owner;
+    owner.target = canvas.dc();
+    auto viewer = std::make_unique<cGIFViewer>();
+    const UINT_PTR timerId = reinterpret_cast<UINT_PTR>(viewer.get());  // the player's timer id
+
+    ASSERT_EQ(viewer->LoadGIF(file.path, 5, &owner, shared.hwnd), 3);
+    viewer->SetMinimumDelay(10);
+    viewer->SetAnimationState(1);
     testsupport::PumpFor(30);
-    p->viewer.UnloadGIF();
-    EXPECT_EQ(p->viewer.AnimationState(), 0);
-    p->viewer.SetAnimationState(1);
-    EXPECT_EQ(p->viewer.AnimationState(), 0) << "unloaded: the owner is gone";
-    ASSERT_EQ(p->Load(true, shared.hwnd), 3);
-    p->viewer.SetMinimumDelay(10);
-    p->viewer.SetAnimationState(1);
-    p.reset();  // destroyed with a timer pending
+    viewer->UnloadGIF();
+    EXPECT_EQ(viewer->AnimationState(), 0);
+    EXPECT_FALSE(KillTimer(shared.hwnd, timerId)) << "unloaded with its timer still pending";
+    viewer->SetAnimationState(1);
+    EXPECT_EQ(viewer->AnimationState(), 0) << "unloaded: the owner is gone";
+
+    ASSERT_EQ(viewer->LoadGIF(file.path, 5, &owner, shared.hwnd), 3);
+    viewer->SetMinimumDelay(10);
+    viewer->SetAnimationState(1);
+    viewer.reset();  // destroyed with a timer pending
+    EXPECT_FALSE(KillTimer(shared.hwnd, timerId)) << "destroyed with its timer still pending";
+    const size_t asked = owner.asked.size();
     testsupport::PumpFor(60);
+    EXPECT_EQ(owner.asked.size(), asked) << "a gone player still drew";
 }
 
 TEST(cGIFViewerPlay, PostNotifyReportsTheDrawnFrame)

@@ -35,7 +35,10 @@ TEST(QelTimer, IntervalChangesFollowTheTimer)
 
     timer.StartTimer(250);
     EXPECT_EQ(timer.Interval(), 250);
-    EXPECT_NE(TimerSystemIdOf(timer.SystemTimer()), 0u);
+    const UINT_PTR second = TimerSystemIdOf(timer.SystemTimer());
+    EXPECT_NE(second, 0u);
+    EXPECT_NE(second, first) << "the 500 ms system timer still runs the control";
+    EXPECT_FALSE(KillTimer(nullptr, first)) << "the 500 ms system timer was left running";
 
     for (int stop : {0, -5}) {
         timer.StartTimer(250);
