@@ -124,8 +124,9 @@ TEST_F(SettingsWindow, TheDialogRecordsOrRefusesAKey)
         SendMessageW(dialog.CheckAlt(), BM_SETCHECK, c.alt ? BST_CHECKED : BST_UNCHECKED, 0);
         SendMessageW(dialog.hWnd(), WM_KEYUP, c.key, 0);
         EXPECT_EQ(messages.size(), c.message.empty() ? 0u : 1u);
-        if (!messages.empty())
+        if (!messages.empty()) {
             EXPECT_EQ(messages[0], c.message);
+        }
         EXPECT_EQ(!dialog.Loaded(), c.closes);
         EXPECT_EQ(ShortCutKeys[c.slot - 1], c.storedKey);
         EXPECT_EQ(ShortCutMods[c.slot - 1], c.storedMods);
