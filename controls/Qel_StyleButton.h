@@ -174,16 +174,16 @@ private:
     struct Property;
     static const std::vector<Property>& Properties();
 
-    // Properties (5.108)
+    // Properties, defaults and persistence (Qel_StyleButton.cpp)
     void SetStyleScheme();
     void SetStyleColors();
     void FontChanged();
     void ApplyBlinkTimer();
-    void SetState(std::int32_t state);
     bool Checked() const { return mode_ != 0 && value_; }
 
-    // Behaviour (5.109)
+    // Input, states, hooks, blink, tooltips and menu (Qel_StyleButtonInput.cpp)
     void RunTimeSetup();
+    void SetState(std::int32_t state);
     void ShowPopupMenu();
     void CreateToolTip();
     void ReleaseOtherOptions();
@@ -195,7 +195,7 @@ private:
     void SetHandCursor() const;
     UINT ParentActivationMessage() const;
 
-    // Painting (5.110)
+    // Painting (Qel_StyleButtonPaint.cpp)
     void SetButtonRegion();
     void PaintFace(std::int32_t State);
     void DrawThemedButton(std::int32_t State);
