@@ -12,7 +12,7 @@ public:
     // The log is read from the folder (ending in a backslash); the program passes ErrLogFolder.
     explicit Form1(std::wstring logFolder);
 
-    // Loads the window with its caption and opening size.
+    // Loads the window with its caption and opening size. The log fills it once it is shown.
     bool Open();
 
     Qel_RichEdit RichEdit;
@@ -25,6 +25,8 @@ protected:
 
 private:
     void Form_Resize();
+    void ShowLog();
 
     std::wstring logFolder_;
+    bool logAsked_ = false;
 };

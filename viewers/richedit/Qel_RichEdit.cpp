@@ -216,6 +216,21 @@ bool Qel_RichEdit::LoadFromFile(const std::wstring& sFile, int eType)
     return chars != 0;
 }
 
+bool Qel_RichEdit::LoadFromText(const std::wstring& sText)
+{
+    if (!richWindow_)
+        return false;
+    EDITSTREAM stream{};
+    stream.pfnCallback = EditStreamCallback;
+    SetStreamTarget(this);
+    SetStreamText(sText);
+    const LRESULT chars = SendWindowMessage(richWindow_, EM_STREAMIN, SF_TEXT | SF_UNICODE,
+                                            reinterpret_cast<LPARAM>(&stream));
+    ClearStreamTarget();
+    SetStreamText(std::wstring());  // the window holds the text now: no second copy kept
+    return chars != 0;
+}
+
 bool Qel_RichEdit::AllowShortCut(int eShortCut) const
 {
     CheckShortCutIndex(eShortCut);
