@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include "tests/support/ErrLogStandIn.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -16,6 +18,11 @@ TEST_P(ProgramStartsAndEnds, ClosingItsWindowEndsIt)
 {
     const std::wstring path = testsupport::BinFolder() + L"\\" + GetParam();
     ASSERT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << "missing program";
+    // The error viewer reads the prefix's error log, which other tests' runs keep growing: it
+    // reads one of the test's own here.
+    std::optional<testsupport::ErrLogStandIn> log;
+    if (std::wstring(GetParam()) == L"VelmoraError.exe")
+        log.emplace("01.12.2026 08:00:00 Velmora: one failure\r\n");
     const testsupport::Process program = testsupport::StartProcess(path);
     ASSERT_TRUE(program.handle);
 

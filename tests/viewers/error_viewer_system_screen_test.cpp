@@ -1,18 +1,20 @@
 // The error viewer as the user meets it: another program holds one of the manager's hot keys,
 // the real manager logs the failure and starts the real VelmoraError.exe, whose window then
-// shows the line just written. The log is only ever read here, never rewritten: the manager
-// appends to it and the test looks at what was added.
+// shows the log with the line just written. The test starts from a log of its own in the
+// prefix's place and puts the prefix's log back afterwards.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/AnsiText.h"
 #include "common/ErrLog.h"
 #include "common/HotKeyName.h"
+#include "tests/support/ErrLogStandIn.h"
 #include "tests/support/Screenshot.h"
 #include "tests/switcher/SystemFixture.h"
 
@@ -22,6 +24,9 @@ using testsupport::ChildrenOf;
 using testsupport::PumpUntil;
 
 constexpr int kHeldId = 0x4D;
+
+// The log the test starts from: one earlier entry, with a letter of the 8-bit code page.
+constexpr char kEarlierEntry[] = "01.12.2026 08:00:00 Velmora: an earlier caf\xE9 failure\r\n";
 
 // The hot key of desktop 4, as the manager will read it: the stored pair, else its default.
 void Desktop4HotKey(short& key, short& modifiers)
@@ -81,6 +86,9 @@ protected:
         ASSERT_TRUE(RegisterHotKey(nullptr, kHeldId, static_cast<UINT>(modifiers_), static_cast<UINT>(key_)))
             << "the hot key is already taken: " << GetLastError();
         held_ = true;
+        prefixLog_ = cliptest::ReadLog();
+        standIn_.emplace(kEarlierEntry);
+        ASSERT_TRUE(standIn_->Written()) << "the test's own log cannot be written";
         System::SetUp();
     }
 
@@ -96,6 +104,10 @@ protected:
         System::TearDown();
         if (held_)
             UnregisterHotKey(nullptr, kHeldId);
+        if (standIn_) {
+            standIn_.reset();
+            EXPECT_EQ(cliptest::ReadLog(), prefixLog_) << "the prefix's log was not put back as it was";
+        }
     }
 
     // The error viewer the manager started, or 0.
@@ -107,27 +119,21 @@ protected:
 
     short key_ = 0, modifiers_ = 0;
     bool held_ = false;
+    std::string prefixLog_;
+    std::optional<testsupport::ErrLogStandIn> standIn_;
     UniqueHandle viewer_;
     HWND viewerWindow_ = nullptr;
 };
 
 TEST_F(ErrorViewerSystem, AHotKeyHeldElsewhereBringsUpTheViewerWithTheNewLogLine)
 {
-    // The manager wrote the line before it started the viewer.
+    // The manager wrote the line before it started the viewer, behind the test's own log.
     const std::string log = cliptest::ReadLog();
-    ASSERT_GE(log.size(), logBefore.size());
+    ASSERT_EQ(logBefore, kEarlierEntry);
     ASSERT_EQ(log.compare(0, logBefore.size(), logBefore), 0) << "the log lost what it held";
     const std::string reason = "Velmora: Failed to register the following hotkey: " + std::to_string(modifiers_) +
                                " + " + WideToAnsi(HotKeyName(key_));
-    const std::string added = log.substr(logBefore.size());
-    const size_t at = added.find(reason);
-    std::string line;
-    if (at != std::string::npos) {
-        const size_t start = added.rfind('\n', at);
-        line = added.substr(start == std::string::npos ? 0 : start + 1);
-        line = line.substr(0, line.find('\r'));
-    }
-    ASSERT_FALSE(line.empty()) << "not logged: " << reason << "\n" << added;
+    ASSERT_NE(log.find(reason, logBefore.size()), std::string::npos) << "not logged: " << reason << "\n" << log;
 
     DWORD viewerId = 0;
     ASSERT_TRUE(PumpUntil([&] { return (viewerId = ViewerId()) != 0; }, 10000)) << "the viewer was not started";
@@ -140,16 +146,24 @@ TEST_F(ErrorViewerSystem, AHotKeyHeldElsewhereBringsUpTheViewerWithTheNewLogLine
     const HWND rich = RichEditIn(viewerWindow_);
     ASSERT_TRUE(rich);
 
+    // The heading, the path, then the whole log from its first byte, as far as the manager had
+    // written it when the viewer read it: the earlier entry, then the new line. (The window's
+    // text, asked from outside, ends its lines in CR LF as the file does.)
+    const std::wstring heading = std::wstring(L"Velmora2 could not start because of the following errors:\r\n") +
+                                 ErrLogFolder() + kErrLogFileName + L"\r\n";
     std::wstring shown;
     EXPECT_TRUE(PumpUntil(
         [&] {
             shown = TextOf(rich);
-            return shown.find(AnsiToWide(line)) != std::wstring::npos;
+            return shown.size() > heading.size();
         },
-        5000))
-        << "the new line is not shown: " << WideToAnsi(shown);
-    EXPECT_EQ(shown.rfind(L"Velmora2 could not start because of the following errors:", 0), 0u) << WideToAnsi(shown);
-    EXPECT_NE(shown.find(ErrLogFolder() + kErrLogFileName), std::wstring::npos);
+        10000))
+        << "the log does not show: " << WideToAnsi(shown);
+    ASSERT_EQ(shown.substr(0, heading.size()), heading) << WideToAnsi(shown);
+    const std::wstring shownLog = shown.substr(heading.size());
+    EXPECT_TRUE(AnsiToWide(cliptest::ReadLog()).starts_with(shownLog)) << WideToAnsi(shownLog);
+    EXPECT_EQ(shownLog.rfind(AnsiToWide(kEarlierEntry), 0), 0u) << WideToAnsi(shownLog);
+    EXPECT_NE(shownLog.find(AnsiToWide(reason)), std::wstring::npos) << WideToAnsi(shownLog);
 
     // Started minimised; brought up here to be looked at.
     ShowWindow(viewerWindow_, SW_RESTORE);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "imaging/core/cAlphaImage.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TestSupport.h"
 #include "tests/viewers/ViewerFiles.h"
@@ -14,18 +15,82 @@
 
 namespace {
 
+// Dark pixels of the screenshot in the band of the rich edit's line that holds the character:
+// the line drawn with text on its white ground.
+int InkInLine(const cAlphaImage& shot, HWND rich, long charIndex)
+{
+    POINTL at{}, next{};
+    SendMessageW(rich, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&at), charIndex);
+    const LRESULT line = SendMessageW(rich, EM_EXLINEFROMCHAR, 0, charIndex);
+    SendMessageW(rich, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&next), SendMessageW(rich, EM_LINEINDEX, line + 1, 0));
+    RECT client{};
+    GetClientRect(rich, &client);
+    POINT topLeft{0, at.y}, bottomRight{client.right, next.y > at.y ? next.y : at.y + 12};
+    ClientToScreen(rich, &topLeft);
+    ClientToScreen(rich, &bottomRight);
+    int ink = 0, alpha = 0;
+    for (int y = topLeft.y; y < bottomRight.y; ++y)
+        for (int x = topLeft.x; x < bottomRight.x; ++x) {
+            const int32_t c = shot.GetPixel(x, y, alpha);
+            if (c >= 0 && (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF) < 3 * 96)
+                ++ink;
+        }
+    return ink;
+}
+
+// What the user finds on the screen: the window with its caption, the bold heading and the
+// path at the top, the log below them, all drawn.
 TEST(ViewersScreen, TheErrorViewerOnARealScreen)
 {
     ScratchFolder logs(L"errorscreen");
-    logs.Write(L"VelmoraErrors.txt",
-               "14.12.2026 09:00:01 Could not register the hot key for desktop 2: the hot key is already in use\r\n"
-               "14.12.2026 09:00:01 Could not create the desktop desk3\r\n");
+    const std::string log =
+        "14.12.2026 09:00:01 Could not register the hot key for desktop 2: the hot key is already in use\r\n"
+        "14.12.2026 09:00:01 Could not create the desktop desk3\r\n";
+    logs.Write(L"VelmoraErrors.txt", log);
     Form1 form(logs.Path());
     ASSERT_TRUE(form.Open());
     SetWindowPos(form.hWnd(), HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE);
     form.Show(SW_SHOWNORMAL);
+    SetForegroundWindow(form.hWnd());
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return form.RichEdit.Methods.CharacterCount() > 0; }, 20000))
+        << "the log never filled the window";
     testsupport::PumpFor(500);
-    EXPECT_FALSE(testsupport::SaveScreenshot(L"errors.png").empty());
+
+    EXPECT_TRUE(IsWindowVisible(form.hWnd()));
+    EXPECT_EQ(form.Caption(), L"Velmora2 Errors");
+    const HWND rich = form.RichEdit.RichEdithWnd();
+    RECT box{};
+    GetWindowRect(rich, &box);
+    EXPECT_EQ(WindowFromPoint({(box.left + box.right) / 2, (box.top + box.bottom) / 2}), rich)
+        << "the log is not on top where the window stands";
+
+    const std::wstring heading = std::wstring(Form1::kHeading) + L"\r" + logs.Path() + L"VelmoraErrors.txt\r";
+    const long logStart = static_cast<long>(heading.size());
+    EXPECT_EQ(form.RichEdit.Methods.TextInRangeGet(0, -1),
+              heading +
+                  L"14.12.2026 09:00:01 Could not register the hot key for desktop 2: the hot key is already in use\r"
+                  L"14.12.2026 09:00:01 Could not create the desktop desk3\r");
+    EXPECT_EQ(form.RichEdit.Methods.FirstVisibleLine(), 0) << "the heading is not at the top";
+    form.RichEdit.Methods.SelectionCharRangeSet(0, logStart);
+    EXPECT_TRUE(form.RichEdit.Methods.FormatBoldGet(SCF_SELECTION)) << "the heading and path are not bold";
+    form.RichEdit.Methods.SelectionCharRangeSet(logStart, logStart + 1);
+    EXPECT_FALSE(form.RichEdit.Methods.FormatBoldGet(SCF_SELECTION)) << "the log is bold";
+    form.RichEdit.Methods.SelectionCharRangeSet(0, 0);
+    testsupport::PumpFor(200);
+
+    const std::wstring shotPath = testsupport::SaveScreenshot(L"errors.png");
+    ASSERT_FALSE(shotPath.empty());
+    cAlphaImage shot;
+    ASSERT_TRUE(shot.LoadPicture_File(shotPath));
+    // The rich edit's bottom line lies inside its window: both lines of the log show.
+    POINTL last{};
+    SendMessageW(rich, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&last), form.RichEdit.Methods.CharacterCount() - 1);
+    RECT client{};
+    GetClientRect(rich, &client);
+    EXPECT_LT(last.y, client.bottom) << "the end of the log lies below the window";
+    EXPECT_GT(InkInLine(shot, rich, 0), 100) << "the heading is not drawn";
+    EXPECT_GT(InkInLine(shot, rich, logStart - 2), 100) << "the path is not drawn";
+    EXPECT_GT(InkInLine(shot, rich, logStart), 100) << "the log is not drawn";
     form.Unload();
 }
 
