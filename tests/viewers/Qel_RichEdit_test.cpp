@@ -119,6 +119,37 @@ TEST_F(RichEditTest, InsertTextLongerThanAStreamBufferArrivesWholeAndInOrder)
     EXPECT_EQ(AllText(), L"a" + text + L"b");
 }
 
+// The window takes a stream in pieces; a CR LF split between two pieces must still be one
+// line end. With "\r\n" over and over behind one or two letters, a piece ends between the two
+// halves of a pair in one of the two cases, wherever the pieces end.
+TEST_F(RichEditTest, LineEndsSplitBetweenStreamPiecesStayOneLineEnd)
+{
+    constexpr size_t kPairs = 6000;
+    for (size_t lead = 1; lead <= 2; ++lead) {
+        SCOPED_TRACE(lead);
+        std::string bytes(lead, 'x');
+        for (size_t i = 0; i < kPairs; ++i)
+            bytes += "\r\n";
+        const std::wstring text(bytes.begin(), bytes.end());
+        // Each CR LF is one CR in the window.
+        const std::wstring expected = std::wstring(lead, L'x') + std::wstring(kPairs, L'\r');
+        auto expectShown = [&](const char* how) {
+            const std::wstring shown = AllText();
+            EXPECT_EQ(shown.size(), expected.size()) << how;
+            EXPECT_TRUE(shown == expected) << how;
+        };
+
+        ASSERT_TRUE(edit.LoadFromFile(files.Write(L"ends.txt", bytes), Qel_RichEdit::kTextFile));
+        expectShown("from a file");
+        ASSERT_TRUE(edit.LoadFromText(text));
+        expectShown("from a text");
+        edit.LoadFromText(L"-");
+        edit.Methods.SelectionCharRangeSet(0, 1);
+        edit.Methods.InsertText(text);
+        expectShown("inserted");
+    }
+}
+
 TEST_F(RichEditTest, FindWithAndWithoutWholeWordAndCase)
 {
     edit.Methods.InsertText(L"See the Index, or index pages: indexes.");

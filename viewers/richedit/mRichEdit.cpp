@@ -55,8 +55,15 @@ DWORD CALLBACK EditStreamCallback(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, 
     if (wanted <= 0)
         return 0;
     if (g_stream.fileMode) {
+        const HANDLE file = reinterpret_cast<HANDLE>(cookie);
         DWORD read = 0;
-        ::ReadFile(reinterpret_cast<HANDLE>(cookie), buffer, static_cast<DWORD>(wanted), &read, nullptr);
+        ::ReadFile(file, buffer, static_cast<DWORD>(wanted), &read, nullptr);
+        // The window reads each piece on its own: a CR at the end of one and the LF at the start
+        // of the next would make two line ends. The CR goes with the next piece.
+        LARGE_INTEGER back{};
+        back.QuadPart = -1;
+        if (read > 1 && buffer[read - 1] == '\r' && ::SetFilePointerEx(file, back, nullptr, FILE_CURRENT))
+            --read;
         *delivered = static_cast<LONG>(read);
         g_stream.position += static_cast<long>(read);
         if (g_stream.target)
@@ -66,8 +73,12 @@ DWORD CALLBACK EditStreamCallback(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, 
     if (g_stream.position > g_stream.total)
         return 0;
     const long left = g_stream.total - g_stream.position + 1;
-    const long chars = std::min<long>(left, wanted / static_cast<LONG>(sizeof(wchar_t)));
-    std::memcpy(buffer, g_stream.text.data() + (g_stream.position - 1), chars * sizeof(wchar_t));
+    long chars = std::min<long>(left, wanted / static_cast<LONG>(sizeof(wchar_t)));
+    // As with a file: a CR LF is never split between two pieces.
+    const wchar_t* next = g_stream.text.data() + (g_stream.position - 1);
+    if (chars > 1 && chars < left && next[chars - 1] == L'\r' && next[chars] == L'\n')
+        --chars;
+    std::memcpy(buffer, next, chars * sizeof(wchar_t));
     g_stream.position += chars;
     *delivered = static_cast<LONG>(chars * sizeof(wchar_t));
     if (g_stream.target) {
