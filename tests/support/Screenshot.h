@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 namespace testsupport {
@@ -20,9 +21,10 @@ inline std::wstring ArtifactPath(const std::wstring& name)
     return folder + L"\\" + name;
 }
 
-// Saves the screen, or the part of it given in screen coordinates, as artifacts/<name>; returns
-// the file's path, or empty on failure.
-inline std::wstring SaveScreenshot(const std::wstring& name, const RECT* area = nullptr)
+// The screen, or the part of it given in screen coordinates, copied into a bottom-up 24-bit
+// DIB section whose rows are DWORD-aligned; bits points at its first (bottom) row. Null on
+// failure.
+inline UniqueBitmap CaptureScreen(const RECT* area, const std::uint8_t** bits)
 {
     const RECT whole{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     const RECT r = area ? *area : whole;
@@ -34,15 +36,27 @@ inline std::wstring SaveScreenshot(const std::wstring& name, const RECT* area = 
     bi.bmiHeader.biHeight = h;
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 24;
-    void* bits = nullptr;
-    UniqueBitmap shot(CreateDIBSection(screen.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    void* pixels = nullptr;
+    UniqueBitmap shot(CreateDIBSection(screen.get(), &bi, DIB_RGB_COLORS, &pixels, nullptr, 0));
     UniqueDC dc(CreateCompatibleDC(screen.get()));
     if (!shot || !dc)
-        return {};
+        return nullptr;
     const HGDIOBJ old = SelectObject(dc.get(), shot.get());
     const BOOL copied = BitBlt(dc.get(), 0, 0, w, h, screen.get(), r.left, r.top, SRCCOPY | CAPTUREBLT);
     SelectObject(dc.get(), old);
     if (!copied)
+        return nullptr;
+    if (bits)
+        *bits = static_cast<const std::uint8_t*>(pixels);
+    return shot;
+}
+
+// Saves the screen, or the part of it given in screen coordinates, as artifacts/<name>; returns
+// the file's path, or empty on failure.
+inline std::wstring SaveScreenshot(const std::wstring& name, const RECT* area = nullptr)
+{
+    const UniqueBitmap shot = CaptureScreen(area, nullptr);
+    if (!shot)
         return {};
     const std::wstring path = ArtifactPath(name);
     cAlphaImage image;

@@ -96,26 +96,18 @@ protected:
 std::vector<COLORREF> ScreenPixels(const RECT& area)
 {
     const int w = area.right - area.left, h = area.bottom - area.top;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    WindowDC screen(nullptr);
-    UniqueBitmap section(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    UniqueDC copy(CreateCompatibleDC(screen.get()));
+    const std::uint8_t* bits = nullptr;
+    const UniqueBitmap shot = testsupport::CaptureScreen(&area, &bits);
     std::vector<COLORREF> pixels;
-    if (!section || !copy)
+    if (!shot)
         return pixels;
-    HGDIOBJ old = SelectObject(copy.get(), section.get());
-    BitBlt(copy.get(), 0, 0, w, h, screen.get(), area.left, area.top, SRCCOPY);
-    SelectObject(copy.get(), old);
-    const auto* bgra = static_cast<const std::uint8_t*>(bits);
-    pixels.resize(static_cast<size_t>(w) * h);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = RGB(bgra[4 * i + 2], bgra[4 * i + 1], bgra[4 * i]);
+    const auto stride = static_cast<size_t>(modResize::RowStride(w));
+    pixels.reserve(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = bits + static_cast<size_t>(h - 1 - y) * stride;
+        for (int x = 0; x < w; ++x)
+            pixels.push_back(RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]));
+    }
     return pixels;
 }
 
