@@ -56,16 +56,6 @@ std::string MakeLog(size_t bytes)
     return log;
 }
 
-// Runs the waiting messages, without sleeping: the clock must not wait on a timer.
-void PumpNow()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
 struct Times {
     double visible = 0;
     double complete = 0;
@@ -83,12 +73,12 @@ Times ViewerHere()
         form.Show(SW_SHOWNORMAL);
         t.visible = MsSince(start);
         while (form.RichEdit.Methods.CharacterCount() == 0)
-            PumpNow();
-        PumpNow();
+            testsupport::Pump();
+        testsupport::Pump();
         t.complete = MsSince(start);
         form.Unload();
     }
-    PumpNow();
+    testsupport::Pump();
     testsupport::DrainQuit();
     return t;
 }
@@ -137,10 +127,10 @@ Times BareRichEdit(const std::wstring& file)
     stream.pfnCallback = FromMemory;
     SendMessageW(rich, EM_STREAMIN, SF_TEXT, reinterpret_cast<LPARAM>(&stream));
     UpdateWindow(frame);
-    PumpNow();
+    testsupport::Pump();
     t.complete = MsSince(start);
     DestroyWindow(frame);
-    PumpNow();
+    testsupport::Pump();
     return t;
 }
 

@@ -17,6 +17,7 @@
 #include "tests/support/ErrLogStandIn.h"
 #include "tests/support/Screenshot.h"
 #include "tests/switcher/SystemFixture.h"
+#include "viewers/forms/Form1.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ TEST_F(ErrorViewerSystem, AHotKeyHeldElsewhereBringsUpTheViewerWithTheNewLogLine
     // The heading, the path, then the whole log from its first byte, as far as the manager had
     // written it when the viewer read it: the earlier entry, then the new line. (The window's
     // text, asked from outside, ends its lines in CR LF as the file does.)
-    const std::wstring heading = std::wstring(L"Velmora2 could not start because of the following errors:\r\n") +
+    const std::wstring heading = std::wstring(Form1::kHeading) + L"\r\n" +
                                  ErrLogFolder() + kErrLogFileName + L"\r\n";
     std::wstring shown;
     EXPECT_TRUE(PumpUntil(

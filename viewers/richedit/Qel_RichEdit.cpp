@@ -3,6 +3,7 @@
 #include <richedit.h>
 
 #include <cmath>
+#include <utility>
 
 #include "common/NumberedError.h"
 #include "common/UserSettings.h"
@@ -216,14 +217,14 @@ bool Qel_RichEdit::LoadFromFile(const std::wstring& sFile, int eType)
     return chars != 0;
 }
 
-bool Qel_RichEdit::LoadFromText(const std::wstring& sText)
+bool Qel_RichEdit::LoadFromText(std::wstring sText)
 {
     if (!richWindow_)
         return false;
     EDITSTREAM stream{};
     stream.pfnCallback = EditStreamCallback;
     SetStreamTarget(this);
-    SetStreamText(sText);
+    SetStreamText(std::move(sText));
     const LRESULT chars = SendWindowMessage(richWindow_, EM_STREAMIN, SF_TEXT | SF_UNICODE,
                                             reinterpret_cast<LPARAM>(&stream));
     ClearStreamTarget();

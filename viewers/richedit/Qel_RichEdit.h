@@ -56,7 +56,7 @@ public:
     // kRtfFile). False when the file cannot be opened (the text stays) or gave no character.
     bool LoadFromFile(const std::wstring& sFile, int eType);
     // Replaces the whole text with this one, in one stream; False when it gave no character.
-    bool LoadFromText(const std::wstring& sText);
+    bool LoadFromText(std::wstring sText);
 
     // Index 1 to 13; any other raises NumberedError 9.
     bool AllowShortCut(int eShortCut) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "viewers/richedit/Qel_RichEdit.h"
 
@@ -41,11 +42,11 @@ void SetFileStreamMode(bool mode)
     g_stream.total = -1;
 }
 
-void SetStreamText(const std::wstring& text)
+void SetStreamText(std::wstring text)
 {
-    g_stream.text = text;
-    g_stream.position = 1;
     g_stream.total = static_cast<long>(text.size());
+    g_stream.text = std::move(text);
+    g_stream.position = 1;
     g_stream.fileMode = false;
 }
 

@@ -15,7 +15,7 @@ void ClearStreamTarget();
 
 // File mode reads the file handle in the cookie; text mode hands out the stream text.
 void SetFileStreamMode(bool mode);
-void SetStreamText(const std::wstring& text);
+void SetStreamText(std::wstring text);
 
 // The EDITSTREAM callback for both modes; always answers 0 (no error).
 DWORD CALLBACK EditStreamCallback(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* delivered);
