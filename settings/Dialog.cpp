@@ -127,21 +127,50 @@ void Dialog::Form_KeyUp(int KeyCode, int /*Shift*/)
     Unload();
 }
 
+void Dialog::KeyMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const std::size_t key = LOWORD(wParam) & 0xFF;
+    if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) {
+        // A repeat (bit 30: the key was already down) belongs to a press that began earlier,
+        // perhaps before the dialog opened.
+        if (!(lParam & (1 << 30)))
+            pressed_.set(key);
+        return;
+    }
+    if (!pressed_.test(key))
+        return;
+    pressed_.reset(key);
+    Form_KeyUp(static_cast<int>(LOWORD(wParam)), 0);
+}
+
 bool Dialog::KeyPreview::PreTranslateMessage(MSG& msg)
 {
-    // Releases aimed at the dialog itself arrive through its window procedure.
+    // Keys aimed at the dialog itself arrive through its window procedure.
     const HWND dialog = dialog_.hWnd();
-    if ((msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP) && dialog && ::IsChild(dialog, msg.hwnd))
-        dialog_.Form_KeyUp(static_cast<int>(LOWORD(msg.wParam)), 0);
+    switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if (dialog && ::IsChild(dialog, msg.hwnd))
+            dialog_.KeyMessage(msg.message, msg.wParam, msg.lParam);
+        break;
+    default:
+        break;
+    }
     return false;
 }
 
 LRESULT Dialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        KeyMessage(msg, wParam, lParam);
+        return Form::WindowProc(msg, wParam, lParam);
     case WM_KEYUP:
     case WM_SYSKEYUP:
-        Form_KeyUp(static_cast<int>(LOWORD(wParam)), 0);
+        KeyMessage(msg, wParam, lParam);
         return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <bitset>
 #include <string>
 
 #include "common/Handles.h"
@@ -50,6 +51,10 @@ private:
     private:
         Dialog& dialog_;
     };
+    // Key messages aimed at the dialog or one of its windows. Only the release of a key that went
+    // down while the dialog was open is a candidate: the release of the key that opened it (an
+    // Enter on a focused key button) must not be taken as the new key.
+    void KeyMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     HWND MakeChild(const wchar_t* className, const wchar_t* text, DWORD style, int left, int top, int width,
                    int height);
 
@@ -62,4 +67,5 @@ private:
     HWND checkAlt_ = nullptr;
     Qel_StyleButton btnCancel_;
     KeyPreview keyPreview_{*this};
+    std::bitset<256> pressed_;  // keys pressed since the dialog opened, not yet released
 };

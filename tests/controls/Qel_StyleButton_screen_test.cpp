@@ -3,6 +3,7 @@
 #include "controls/Qel_StyleButton.h"
 #include "forms/Form.h"
 #include "forms/PropertyBag.h"
+#include "tests/support/KeyInput.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TestSupport.h"
 
@@ -31,21 +32,6 @@ void Button(DWORD flag)
     in.type = INPUT_MOUSE;
     in.mi.dwFlags = flag;
     SendInput(1, &in, sizeof(in));
-}
-
-void Key(WORD vk, bool up)
-{
-    INPUT in{};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &in, sizeof(in));
-}
-
-void Tap(WORD vk)
-{
-    Key(vk, false);
-    Key(vk, true);
 }
 
 struct OnScreen : ::testing::Test {
@@ -141,7 +127,7 @@ TEST_F(OnScreen, SpaceTogglesAndOptionsExcludeEachOther)
     testsupport::PumpFor(50);
     int clicks = 0;
     toggle.Click = [&] { ++clicks; };
-    Tap(VK_SPACE);
+    testsupport::TapKey(VK_SPACE);
     EXPECT_TRUE(testsupport::PumpUntil([&] { return clicks == 1; }, 2000));
     EXPECT_TRUE(toggle.Value());
 
@@ -162,9 +148,9 @@ TEST_F(OnScreen, TabMovesTheFocus)
     first.SetFocus();
     testsupport::PumpFor(50);
     ASSERT_EQ(GetFocus(), first.hWnd());
-    Tap(VK_TAB);
+    testsupport::TapKey(VK_TAB);
     EXPECT_TRUE(testsupport::PumpUntil([&] { return GetFocus() == second.hWnd(); }, 2000));
-    Tap(VK_TAB);
+    testsupport::TapKey(VK_TAB);
     EXPECT_TRUE(testsupport::PumpUntil([&] { return GetFocus() == first.hWnd(); }, 2000));
 }
 

@@ -20,6 +20,18 @@
 
 namespace {
 
+// A key's messages as the keyboard sends them: a first press (bit 30 clear), then a release
+// (bits 30 and 31 set).
+constexpr LPARAM kFirstPress = 1;
+constexpr LPARAM kRepeat = 1 | (1 << 30);
+constexpr LPARAM kRelease = 1 | (1 << 30) | (1LL << 31);
+
+void PressAndRelease(HWND window, int key)
+{
+    SendMessageW(window, WM_KEYDOWN, static_cast<WPARAM>(key), kFirstPress);
+    SendMessageW(window, WM_KEYUP, static_cast<WPARAM>(key), kRelease);
+}
+
 class SettingsWindow : public ScratchCurrentUser {
 protected:
     void SetUp() override
@@ -122,7 +134,7 @@ TEST_F(SettingsWindow, TheDialogRecordsOrRefusesAKey)
         ASSERT_TRUE(dialog.Open(c.slot));
         SendMessageW(dialog.CheckCtrl(), BM_SETCHECK, c.ctrl ? BST_CHECKED : BST_UNCHECKED, 0);
         SendMessageW(dialog.CheckAlt(), BM_SETCHECK, c.alt ? BST_CHECKED : BST_UNCHECKED, 0);
-        SendMessageW(dialog.hWnd(), WM_KEYUP, c.key, 0);
+        PressAndRelease(dialog.hWnd(), c.key);
         EXPECT_EQ(messages.size(), c.message.empty() ? 0u : 1u);
         if (!messages.empty()) {
             EXPECT_EQ(messages[0], c.message);
@@ -136,6 +148,51 @@ TEST_F(SettingsWindow, TheDialogRecordsOrRefusesAKey)
     }
     UnregisterHotKey(other, 7);
     DestroyWindow(other);
+}
+
+TEST_F(SettingsWindow, TheDialogTakesOnlyAKeyPressedWhileItWasOpen)
+{
+    ASSERT_TRUE(window.Open());
+    struct Step {
+        UINT msg;
+        int key;
+        LPARAM lParam;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        bool recorded;  // F7 became slot 2's key and the dialog closed
+    };
+    const Case cases[] = {
+        {"a release alone: the key went down before the dialog opened", {{WM_KEYUP, VK_F7, kRelease}}, false},
+        {"a key held since before: only repeats reach the dialog",
+         {{WM_KEYDOWN, VK_F7, kRepeat}, {WM_KEYDOWN, VK_F7, kRepeat}, {WM_KEYUP, VK_F7, kRelease}},
+         false},
+        {"another key's press", {{WM_KEYDOWN, VK_F8, kFirstPress}, {WM_KEYUP, VK_F7, kRelease}}, false},
+        {"pressed and released", {{WM_KEYDOWN, VK_F7, kFirstPress}, {WM_KEYUP, VK_F7, kRelease}}, true},
+        {"pressed, repeated and released",
+         {{WM_KEYDOWN, VK_F7, kFirstPress}, {WM_KEYDOWN, VK_F7, kRepeat}, {WM_KEYUP, VK_F7, kRelease}},
+         true},
+        {"pressed again after an early release",
+         {{WM_KEYUP, VK_F7, kRelease}, {WM_KEYDOWN, VK_F7, kFirstPress}, {WM_KEYUP, VK_F7, kRelease}},
+         true},
+        {"with Alt held: the system's key messages",
+         {{WM_SYSKEYDOWN, VK_F7, kFirstPress | (1 << 29)}, {WM_SYSKEYUP, VK_F7, kRelease | (1 << 29)}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShortCutKeys[1] = 98;
+        Dialog dialog(window);
+        ASSERT_TRUE(dialog.Open(2));
+        for (const Step& s : c.steps)
+            SendMessageW(dialog.hWnd(), s.msg, static_cast<WPARAM>(s.key), s.lParam);
+        EXPECT_EQ(ShortCutKeys[1], c.recorded ? VK_F7 : 98);
+        EXPECT_EQ(dialog.Loaded(), !c.recorded);
+        if (dialog.Loaded())
+            dialog.Unload();
+    }
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(SettingsWindow, TheDialogShowsTheSlotAndItsModifiers)

@@ -9,6 +9,7 @@
 #include "forms/Control.h"
 #include "forms/DoEvents.h"
 #include "forms/Form.h"
+#include "tests/support/KeyInput.h"
 #include "viewers/richedit/Qel_RichEdit.h"
 
 namespace {
@@ -40,11 +41,7 @@ void Settle()
 
 void KeyEvent(WORD vk, bool up)
 {
-    INPUT in{};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &in, sizeof in);
+    testsupport::SendKey(vk, up);
     Settle();
 }
 
