@@ -40,7 +40,7 @@ struct Surface {
     UniqueDC dc;
     UniqueBitmap section;
     HGDIOBJ displaced = nullptr;
-    const std::uint8_t* bits = nullptr;
+    std::uint8_t* bits = nullptr;
     int width = 0;
     int height = 0;
 
@@ -78,18 +78,27 @@ Surface* SurfaceFor(int width, int height)
     if (!surface->dc || !surface->section || !bits)
         return nullptr;
     surface->displaced = SelectObject(surface->dc.get(), surface->section.get());
-    surface->bits = static_cast<const std::uint8_t*>(bits);
+    surface->bits = static_cast<std::uint8_t*>(bits);
     // Touch every page now, so that the first capture does not pay for them.
     std::memset(bits, 0, surface->Bytes());
     g_Surface = std::move(surface);
     return g_Surface.get();
 }
 
-// The whole primary screen, layered windows included, into the surface.
+// Source's picture from (0, 0), layered windows included, into the surface. A copy that fails
+// leaves it untouched, so it is cleared: the kept surface would still hold the last capture.
+void BlitInto(const Surface& surface, HDC source)
+{
+    if (!BitBlt(surface.dc.get(), 0, 0, surface.width, surface.height, source, 0, 0, SRCCOPY | CAPTUREBLT)) {
+        GdiFlush();
+        std::memset(surface.bits, 0, surface.Bytes());
+    }
+}
+
 void BlitScreen(const Surface& surface)
 {
     const WholeWindowDC screen(GetDesktopWindow());
-    BitBlt(surface.dc.get(), 0, 0, surface.width, surface.height, screen.get(), 0, 0, SRCCOPY | CAPTUREBLT);
+    BlitInto(surface, screen.get());
 }
 
 // The filter in whole numbers. Target position t of an axis samples source position
@@ -513,11 +522,17 @@ void PrepareCapture(int BoxWidth, int BoxHeight)
 
 void CaptureScreen()
 {
+    const WholeWindowDC screen(GetDesktopWindow());
+    CaptureFrom(screen.get());
+}
+
+void CaptureFrom(HDC Source)
+{
     // A capture that was never drawn (a message ran between the two calls) is simply replaced.
     g_Pending = true;
     Surface* surface = SurfaceFor(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     if (surface)
-        BlitScreen(*surface);
+        BlitInto(*surface, Source);
 }
 
 void DrawCaptureScaled(HDC TargetDC, int BoxWidth, int BoxHeight)

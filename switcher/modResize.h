@@ -42,8 +42,11 @@ void SetVectorPaths(VectorPaths Paths);
 void PrepareCapture(int BoxWidth, int BoxHeight);
 
 // Copies the whole primary screen (layered windows included) with one BitBlt into a kept
-// 24-bit DIB section of the screen's size. A capture still pending is replaced.
+// 24-bit DIB section of the screen's size. A capture still pending is replaced. A copy that
+// fails gives a black capture, never the one before.
 void CaptureScreen();
+// The same copy from another device context, read from (0, 0) at the screen's size.
+void CaptureFrom(HDC Source);
 
 // Scales the pending capture, in place, to BoxWidth x BoxHeight into ThumbBits and draws
 // ThumbBits into TargetDC at (0, 0). Without a pending capture nothing changes.

@@ -2,6 +2,8 @@
 
 #include "switcher/modResize.h"
 
+#include "common/Handles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -384,6 +386,55 @@ TEST(CaptureScreen, DrawScalesTheCaptureIntoTheBoxAndReleasesIt)
     DeleteObject(bitmap);
     DeleteDC(target);
     ReleaseDC(nullptr, screen);
+}
+
+// A failed copy must not leave the previous capture in the kept surface: the thumbnail of a
+// capture that failed is black.
+TEST(CaptureScreen, AFailedCopyGivesABlackThumbnailNotTheLastOne)
+{
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    const Rgb colour{200, 100, 50};
+    BITMAPINFO bi = modResize::Header24(w, h);
+    void* bits = nullptr;
+    UniqueDC picture(CreateCompatibleDC(nullptr));
+    UniqueBitmap section(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    ASSERT_TRUE(picture && section && bits);
+    const Bytes filled = Picture(w, h, colour);
+    std::copy(filled.begin(), filled.end(), static_cast<std::uint8_t*>(bits));
+    const HGDIOBJ displaced = SelectObject(picture.get(), section.get());
+    UniqueDC target(CreateCompatibleDC(nullptr));
+    UniqueBitmap targetBitmap(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    SelectObject(target.get(), targetBitmap.get());
+
+    // Wine's null display driver cannot copy the screen: there, the real capture fails.
+    const bool screenFails = [] {
+        HDC screen = GetWindowDC(GetDesktopWindow());
+        UniqueDC probe(CreateCompatibleDC(screen));
+        UniqueBitmap one(CreateCompatibleBitmap(screen, 1, 1));
+        SelectObject(probe.get(), one.get());
+        const bool failed = !BitBlt(probe.get(), 0, 0, 1, 1, screen, 0, 0, SRCCOPY);
+        ReleaseDC(GetDesktopWindow(), screen);
+        return failed;
+    }();
+    ASSERT_TRUE(screenFails) << "this test runs where the screen cannot be copied";
+    struct Case {
+        const char* what;
+        void (*fail)();
+    };
+    const Case cases[] = {
+        {"the screen", [] { modResize::CaptureScreen(); }},
+        {"no source", [] { modResize::CaptureFrom(nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        modResize::CaptureFrom(picture.get());
+        modResize::DrawCaptureScaled(target.get(), 40, 30);
+        ASSERT_EQ(At(modResize::ThumbBits(), 40, 20, 15), colour) << "a copy that works shows its picture";
+        c.fail();
+        modResize::DrawCaptureScaled(target.get(), 40, 30);
+        EXPECT_EQ(modResize::ThumbBits(), Picture(40, 30)) << "the previous capture is shown";
+    }
+    SelectObject(picture.get(), displaced);
 }
 
 } // namespace
