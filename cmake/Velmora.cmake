@@ -7,7 +7,7 @@
 #       A GUI program (entry point wWinMain) with the icon group "AAA", a version resource
 #       and a manifest asking for common controls 6. The file is <ExeName>.exe in the output folder.
 #       An extra .rc is compiled on its own: its icon images need fixed ids from 200 up, as
-#       "AAA" takes the ids 1 to 4.
+#       "AAA" takes the ids 1 to 4. The global property VELMORA_PROGRAMS lists every program.
 #   velmora_tests(<area> [LIBS <libs...>] [PROGRAMS <targets...>] [LOCKS <names...>])
 #       Every *_test.cpp of the calling folder becomes the test program <area>_<stem> and one
 #       CTest test. *_screen_test.cpp files need a real screen: label "screen", Wine's X11 driver
@@ -107,6 +107,7 @@ function(velmora_program name)
   target_link_options(${name} PRIVATE -municode)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   velmora_link_static(${name})
+  set_property(GLOBAL APPEND PROPERTY VELMORA_PROGRAMS ${name})
 endfunction()
 
 # Wine's own errors of memory layout stay on: a process it cannot lay out ends before any line

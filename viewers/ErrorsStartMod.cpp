@@ -5,11 +5,13 @@
 
 #include "common/AppIcon.h"
 #include "common/ErrLog.h"
+#include "forms/InstallImagePrompt.h"
 #include "forms/MessageLoop.h"
 #include "viewers/forms/Form1.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand)
 {
+    forms::InstallImagePrompt();
     ::InitCommonControls();
     Form1 form(ErrLogFolder());
     if (!form.Open())

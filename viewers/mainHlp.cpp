@@ -5,11 +5,13 @@
 
 #include "common/AppIcon.h"
 #include "forms/App.h"
+#include "forms/InstallImagePrompt.h"
 #include "forms/MessageLoop.h"
 #include "viewers/forms/lanthForm.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand)
 {
+    forms::InstallImagePrompt();
     ::InitCommonControls();
     lanthForm form(forms::App::Path() + L"\\help\\");
     if (!form.Open())
