@@ -8,7 +8,8 @@ build=${BUILD_DIR:-$root/build}
 export BUILD_DIR=$build
 
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh"
+# Only what runs: the programs with their files, and the helper that stops them.
+bash "$root/scripts/build.sh" velmora_system velmora_setevents
 
 source "$root/scripts/xvfb.sh"
 export WINEPREFIX="$build/wine/run" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
