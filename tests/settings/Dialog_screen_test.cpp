@@ -21,11 +21,7 @@ using namespace std::chrono_literals;
 // The shown dialog of this process, or null.
 HWND ShownDialog()
 {
-    const HWND dialog = FindWindowW(nullptr, L"Record shortcut key");
-    DWORD process = 0;
-    if (dialog)
-        GetWindowThreadProcessId(dialog, &process);
-    return dialog && process == GetCurrentProcessId() && IsWindowVisible(dialog) ? dialog : nullptr;
+    return testsupport::FindVisibleWindow(GetCurrentProcessId(), L"Record shortcut key");
 }
 
 // Waits (on the typing thread) until the dialog is shown or gone.

@@ -402,9 +402,9 @@ TEST(CaptureScreen, AFailedCopyGivesABlackThumbnailNotTheLastOne)
     const Bytes filled = Picture(w, h, colour);
     std::copy(filled.begin(), filled.end(), static_cast<std::uint8_t*>(bits));
     const HGDIOBJ displaced = SelectObject(picture.get(), section.get());
+    UniqueBitmap box(CreateBitmap(40, 30, 1, 32, nullptr));
     UniqueDC target(CreateCompatibleDC(nullptr));
-    UniqueBitmap targetBitmap(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-    SelectObject(target.get(), targetBitmap.get());
+    const HGDIOBJ boxDisplaced = SelectObject(target.get(), box.get());
 
     // Wine's null display driver cannot copy the screen: there, the real capture fails.
     const bool screenFails = [] {
@@ -435,6 +435,7 @@ TEST(CaptureScreen, AFailedCopyGivesABlackThumbnailNotTheLastOne)
         EXPECT_EQ(modResize::ThumbBits(), Picture(40, 30)) << "the previous capture is shown";
     }
     SelectObject(picture.get(), displaced);
+    SelectObject(target.get(), boxDisplaced);
 }
 
 } // namespace
